@@ -1,0 +1,90 @@
+// The exported functions: each enters the guard and calls one operation.
+#define RAVOFAX_BUILDING 1
+#include <cstddef>
+
+#include "RavoFax.h"
+#include "api/guard.h"
+
+using namespace ravofax;
+
+static_assert(sizeof(int) == 4, "32-bit int");
+static_assert(sizeof(tag_FAX_DEST_ADDR) == 70, "dest addr");
+static_assert(offsetof(tag_FAX_DEST_ADDR, szFaxNumber) == 50, "dest addr");
+static_assert(sizeof(tag_FAX_JOBID_INFO) == 388, "job record");
+static_assert(offsetof(tag_FAX_JOBID_INFO, szSendTime) == 264, "job record");
+static_assert(offsetof(tag_FAX_JOBID_INFO, szName) == 324, "job record");
+static_assert(offsetof(tag_FAX_JOBID_INFO, nResult) == 376, "job record");
+static_assert(sizeof(tag_FAX_JOB_STATUS_INFO) == 316, "status record");
+static_assert(offsetof(tag_FAX_JOB_STATUS_INFO, szSendTime) == 284, "status record");
+static_assert(offsetof(tag_FAX_JOB_STATUS_INFO, nTotalCnt) == 304, "status record");
+static_assert(sizeof(tag_FAX_MBN_INFO) == 80, "mailbox record");
+static_assert(offsetof(tag_FAX_MBN_INFO, nPages) == 64, "mailbox record");
+static_assert(sizeof(tag_FAX_SEND_DETAIL_INFO) == 664, "send detail");
+static_assert(offsetof(tag_FAX_SEND_DETAIL_INFO, nRetCode) == 76, "send detail");
+static_assert(offsetof(tag_FAX_SEND_DETAIL_INFO, szRecvFile) == 132, "send detail");
+static_assert(offsetof(tag_FAX_SEND_DETAIL_INFO, szRecvId) == 644, "send detail");
+static_assert(sizeof(tag_FAX_RECV_DETAIL_INFO) == 648, "recv detail");
+static_assert(offsetof(tag_FAX_RECV_DETAIL_INFO, nMsgId) == 644, "recv detail");
+static_assert(offsetof(tag_FAX_JOBID_LIST, pJobIdInfo) == sizeof(void*), "list record");
+
+extern "C" {
+
+int RAVOFAX_CALL VelomaFaxInit(const char* szFaxLibDir) {
+    return Guarded(0, [&](CVelomaFaxClient& c) { return c.InitVelomaFax(szFaxLibDir); });
+}
+
+int RAVOFAX_CALL VelomaIsInit(void) {
+    return Guarded(0, [](CVelomaFaxClient& c) { return c.IsInit() ? 1 : 0; });
+}
+
+void RAVOFAX_CALL VelomaFaxExit(void) {
+    GuardedVoid([](CVelomaFaxClient& c) { c.ExitVelomaFax(); });
+}
+
+int RAVOFAX_CALL VelomaFaxLogin(int nBindValue1, int nBindValue2, const char* szUserId, const char* szSessionId) {
+    return Guarded(0, [&](CVelomaFaxClient& c) {
+        return c.VelomaFaxLogin(nBindValue1, nBindValue2, szUserId, szSessionId) ? 1 : 0;
+    });
+}
+
+void RAVOFAX_CALL VelomaFaxLogout(void) {
+    GuardedVoid([](CVelomaFaxClient& c) { c.VelomaFaxLogout(); });
+}
+
+void RAVOFAX_CALL VelomaFaxSendEvent(RavoFaxWnd hWnd, unsigned int uMsg) {
+    GuardedVoid([&](CVelomaFaxClient& c) { c.SetSendEvent(hWnd, uMsg); });
+}
+
+void RAVOFAX_CALL VelomaFaxRecvEvent(RavoFaxWnd hWnd, unsigned int uMsg) {
+    GuardedVoid([&](CVelomaFaxClient& c) { c.SetRecvEvent(hWnd, uMsg); });
+}
+
+int RAVOFAX_CALL VelomaFaxSendDetailInfo(RAVOFAX_POS posDetail, tag_FAX_SEND_DETAIL_INFO* pSendDetailInfo) {
+    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxSendDetailInfo(posDetail, pSendDetailInfo); });
+}
+
+int RAVOFAX_CALL VelomaFaxRecvDetailInfo(RAVOFAX_POS posDetail, tag_FAX_RECV_DETAIL_INFO* pRecvDetailInfo) {
+    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxRecvDetailInfo(posDetail, pRecvDetailInfo); });
+}
+
+void RAVOFAX_CALL VelomaFaxRmvSendDetail(RAVOFAX_POS posDetail) {
+    GuardedVoid([&](CVelomaFaxClient& c) { c.VelomaFaxRmvSendDetail(posDetail); });
+}
+
+void RAVOFAX_CALL VelomaFaxRmvRecvDetail(RAVOFAX_POS posDetail) {
+    GuardedVoid([&](CVelomaFaxClient& c) { c.VelomaFaxRmvRecvDetail(posDetail); });
+}
+
+int RAVOFAX_CALL VelomaFaxLastErrorCode(void) {
+    return Guarded(0, [](CVelomaFaxClient& c) { return c.LastErrorCode(); });
+}
+
+const char* RAVOFAX_CALL VelomaFaxLastErrorMsg(void) {
+    return Guarded<const char*>("", [](CVelomaFaxClient& c) { return c.LastErrorMsg(); });
+}
+
+void RAVOFAX_CALL VelomaFaxDebug(int nDebug) {
+    GuardedVoid([&](CVelomaFaxClient& c) { c.VelomaFaxDebug(nDebug); });
+}
+
+}  // extern "C"

@@ -1,0 +1,113 @@
+#include "log/fax_log.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace ravofax {
+
+CFaxLog* g_pFaxLog = nullptr;
+
+size_t FormatLogLine(char* buf, const platform::LocalTime& t, const char* name, int line, const char* fmt,
+                     va_list ap) {
+    memset(buf, 0, kLogLineBuffer);
+    int n = snprintf(buf, kLogLineMax + 1, "%04d%02d%02d %02d%02d%02d[%30s():%3d]: ", t.year, t.month, t.day,
+                     t.hour, t.minute, t.second, name, line);
+    size_t len = n < 0 ? 0 : static_cast<size_t>(n);
+    if (len > kLogLineMax) len = kLogLineMax;
+    if (len < kLogLineMax) {
+        int m = vsnprintf(buf + len, kLogLineMax + 1 - len, fmt, ap);
+        if (m > 0) len += static_cast<size_t>(m) < kLogLineMax - len ? static_cast<size_t>(m) : kLogLineMax - len;
+    }
+    if (len == 0 || buf[len - 1] != '\n') buf[len++] = '\n';
+    buf[len] = '\0';
+    return len;
+}
+
+size_t ToCrLf(const char* line, size_t len, char* out) {
+    size_t o = 0;
+    for (size_t i = 0; i < len; ++i) {
+        if (line[i] == '\n') out[o++] = '\r';
+        out[o++] = line[i];
+    }
+    return o;
+}
+
+void CFaxLog::UpdateLive() {
+    m_bLive.store(m_bLogOpen && m_nWriteLog != 0 && !m_bSuspend && !m_bShutdown, std::memory_order_relaxed);
+}
+
+void CFaxLog::OpenLog(const std::string& dir, int write_switch) {
+    std::lock_guard<std::mutex> lock(m_csLog);
+    m_strLogDir = dir;
+    m_strLogPath = dir + platform::kPathSep + "SelmFax" + ".log";
+    m_nWriteLog = write_switch;
+    m_nMaxLogSize = kLogMaxSize;
+    m_bLogOpen = !m_bShutdown;
+    UpdateLive();
+}
+
+void CFaxLog::Suspend(bool on) {
+    std::lock_guard<std::mutex> lock(m_csLog);
+    m_bSuspend = on;
+    if (on) m_bLogOpen = false;
+    UpdateLive();
+}
+
+void CFaxLog::Shutdown() {
+    std::lock_guard<std::mutex> lock(m_csLog);
+    m_bShutdown = true;
+    m_bLogOpen = false;
+    UpdateLive();
+}
+
+std::string CFaxLog::LogPath() {
+    std::lock_guard<std::mutex> lock(m_csLog);
+    return m_strLogPath;
+}
+
+void CFaxLog::Write(const char* name, int line, const char* fmt, va_list ap) {
+    char buf[kLogLineBuffer];
+    char out[2 * kLogLineBuffer];
+    std::lock_guard<std::mutex> lock(m_csLog);
+    // Checked again under the lock: the settings may have changed since the fast test.
+    if (!(m_bLogOpen && m_nWriteLog != 0 && !m_bSuspend && !m_bShutdown)) return;
+    size_t len = FormatLogLine(buf, platform::Now(), name, line, fmt, ap);
+    size_t outlen = ToCrLf(buf, len, out);
+    int64_t size = -1;
+    if (FILE* f = fopen(m_strLogPath.c_str(), "ab")) {
+        fwrite(out, 1, outlen, f);
+        fflush(f);
+        long pos = ftell(f);
+        if (pos >= 0) size = pos;
+        fclose(f);
+    }
+    RotateLog(size);
+}
+
+void CFaxLog::RotateLog(int64_t size) {
+    // The size is known from the write; only a failed open needs the file's status.
+    if (size < 0) size = platform::FileSize(m_strLogPath);
+    if (size < 0 || size < m_nMaxLogSize) return;
+    for (int n = kLogGenerations - 1; n >= 1; --n) {
+        std::string older = m_strLogPath + "." + std::to_string(n);
+        std::string newer = m_strLogPath + "." + std::to_string(n + 1);
+        if (platform::PathExists(older)) {
+            remove(newer.c_str());
+            rename(older.c_str(), newer.c_str());
+        }
+    }
+    rename(m_strLogPath.c_str(), (m_strLogPath + ".1").c_str());
+}
+
+void WriteLog(const char* name, int line, const char* fmt, ...) {
+    CFaxLog* log = g_pFaxLog;
+    if (!log || !log->m_bLive.load(std::memory_order_relaxed)) return;
+    va_list ap;
+    va_start(ap, fmt);
+    log->Write(name, line, fmt, ap);
+    va_end(ap);
+}
+
+}  // namespace ravofax

@@ -1,0 +1,59 @@
+#include <dlfcn.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+LibHandle LoadLib(const std::string& path) {
+    // dlopen searches the library path for a name without a slash; the module
+    // only ever loads a named file, so make a bare name explicit.
+    std::string p = path.find('/') == std::string::npos ? "./" + path : path;
+    return dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* FindSymbol(LibHandle lib, const char* name) { return lib ? dlsym(lib, name) : nullptr; }
+
+void FreeLib(LibHandle lib) {
+    if (lib) dlclose(lib);
+}
+
+std::string CurrentDirectory() {
+    char buf[260] = {0};
+    if (!getcwd(buf, sizeof buf)) return std::string();
+    return std::string(buf);
+}
+
+bool ChangeDirectory(const std::string& dir) { return chdir(dir.c_str()) == 0; }
+
+bool PathExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+int64_t FileSize(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool CreateDir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
+
+LocalTime Now() {
+    time_t t = time(nullptr);
+    struct tm tmv;
+    localtime_r(&t, &tmv);
+    return {tmv.tm_year + 1900, tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_hour, tmv.tm_min, tmv.tm_sec};
+}
+
+void PostWindowMessage(RavoFaxWnd wnd, unsigned int msg, uintptr_t wparam, intptr_t lparam) {
+    if (wnd && wnd->post) wnd->post(wnd, msg, wparam, lparam);
+}
+
+bool SocketsStartup() { return true; }
+void SocketsCleanup() {}
+void ShowStartupFailure() {}
+
+}  // namespace platform

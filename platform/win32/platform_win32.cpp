@@ -1,0 +1,65 @@
+#include <winsock2.h>
+#include <windows.h>
+#include <sys/stat.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+LibHandle LoadLib(const std::string& path) {
+    // Only the named file: an altered search path keeps the library's own
+    // dependencies next to it, and no other same-named DLL is ever taken.
+    return reinterpret_cast<LibHandle>(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+}
+
+void* FindSymbol(LibHandle lib, const char* name) {
+    if (!lib) return nullptr;
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
+}
+
+void FreeLib(LibHandle lib) {
+    if (lib) FreeLibrary(static_cast<HMODULE>(lib));
+}
+
+std::string CurrentDirectory() {
+    char buf[260] = {0};
+    DWORD n = ::GetCurrentDirectoryA(sizeof buf, buf);
+    if (n == 0 || n >= sizeof buf) return std::string();
+    return std::string(buf);
+}
+
+bool ChangeDirectory(const std::string& dir) { return ::SetCurrentDirectoryA(dir.c_str()) != 0; }
+
+bool PathExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+int64_t FileSize(const std::string& path) {
+    struct _stat64 st;
+    if (_stat64(path.c_str(), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool CreateDir(const std::string& path) { return ::CreateDirectoryA(path.c_str(), nullptr) != 0; }
+
+LocalTime Now() {
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
+}
+
+void PostWindowMessage(RavoFaxWnd wnd, unsigned int msg, uintptr_t wparam, intptr_t lparam) {
+    PostMessageA(wnd, msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
+}
+
+bool SocketsStartup() {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(1, 1), &data) != 0) return false;
+    if (data.wVersion != MAKEWORD(1, 1)) {
+        WSACleanup();
+        return false;
+    }
+    return true;
+}
+
+void SocketsCleanup() { WSACleanup(); }
+
+}  // namespace platform

@@ -1,0 +1,214 @@
+// The log writer: the layout of a line, rotation, its lock, and where the
+// module puts the log.
+#include <thread>
+
+#include "log/fax_log.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using ravofax::CFaxLog;
+
+std::string Format(const char* name, int line, const char* fmt, ...) {
+    char buf[ravofax::kLogLineBuffer];
+    va_list ap;
+    va_start(ap, fmt);
+    size_t n = ravofax::FormatLogLine(buf, platform::LocalTime{2026, 3, 7, 9, 5, 1}, name, line, fmt, ap);
+    va_end(ap);
+    return std::string(buf, n);
+}
+
+TEST(LogLine, Layout) {
+    struct Case {
+        const char* what;
+        std::string got;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"short name right-aligned, small line number padded",
+         Format("CVelomaFaxClient::AddDestAddr", 7, "[FAX ADD ADDR] ADD"),
+         "20260307 090501[ CVelomaFaxClient::AddDestAddr():  7]: [FAX ADD ADDR] ADD\n"},
+        {"long name written whole",
+         Format("CVelomaFaxClient::VelomaFaxSendDetailInfo", 1234, "%d", 5),
+         "20260307 090501[CVelomaFaxClient::VelomaFaxSendDetailInfo():1234]: 5\n"},
+        {"empty format", Format("X", 100, ""), "20260307 090501[                             X():100]: \n"},
+        {"message ending in a line feed gets no second one", Format("X", 1, "a\n"),
+         "20260307 090501[                             X():  1]: a\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+}
+
+TEST(LogLine, LongMessageIsCutTo10238Characters) {
+    std::string big(20000, 'x');
+    std::string line = Format("CVelomaFaxClient::VelomaFaxJobList", 5, "%s", big.c_str());
+    ASSERT_EQ(line.size(), 10239u);
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_EQ(line[10237], 'x');
+    // Exactly at the limit: still one line feed, right after it.
+    std::string exact(10238 - 15 - 30 - 3 - 3 - 3 - 4, 'y');
+    line = Format("CVelomaFaxClient::VelomaFaxJobList", 5, "%s", exact.c_str());
+    EXPECT_EQ(line.size(), 10239u);
+}
+
+TEST(LogLine, LineFeedsReachTheFileAsCrLf) {
+    char out[16];
+    size_t n = ravofax::ToCrLf("a\nb\n", 4, out);
+    EXPECT_EQ(std::string(out, n), "a\r\nb\r\n");
+}
+
+// A log of its own, as the module's global one.
+class LogFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ravofax::g_pFaxLog = &m_log;
+        m_log.OpenLog(m_dir.path(), 1);
+    }
+    void TearDown() override { ravofax::g_pFaxLog = nullptr; }
+    std::string Path(const std::string& suffix = "") const { return m_dir / ("SelmFax.log" + suffix); }
+    // One line of exactly `bytes` bytes on disk (CR LF included).
+    void WriteLineOf(size_t bytes) {
+        std::string msg(bytes - 2 - 15 - 30 - 3 - 3 - 3 - 1, 'm');
+        FAXLOG("CFaxLogTest::Rotation", "%s", msg.c_str());
+    }
+    rt::TempDir m_dir;
+    CFaxLog m_log;
+};
+
+TEST_F(LogFile, RotatesAfterTheLineThatReachesTheLimit) {
+    for (int i = 0; i < 104; ++i) WriteLineOf(10000);
+    WriteLineOf(1048576 - 1040000 - 1);  // one byte short of the limit: no rotation
+    EXPECT_FALSE(rt::Exists(Path(".1")));
+    WriteLineOf(100);  // this one crosses it and is the last line of the old file
+    ASSERT_TRUE(rt::Exists(Path(".1")));
+    EXPECT_FALSE(rt::Exists(Path()));
+    EXPECT_EQ(rt::ReadFile(Path(".1")).size(), 1048576u - 1 + 100);
+    FAXLOG("CFaxLogTest::Rotation", "next");
+    EXPECT_EQ(rt::LogMessages(Path()), std::vector<std::string>{"next"});
+}
+
+TEST_F(LogFile, GenerationsShiftIntoTheFirstGap) {
+    for (int g : {1, 2, 4}) rt::WriteFile(Path("." + std::to_string(g)), "gen" + std::to_string(g));
+    rt::WriteFile(Path(), std::string(1048576, 'c'));
+    FAXLOG("CFaxLogTest::Rotation", "x");
+    EXPECT_EQ(rt::ReadFile(Path(".2")), "gen1");
+    EXPECT_EQ(rt::ReadFile(Path(".3")), "gen2");
+    EXPECT_EQ(rt::ReadFile(Path(".5")), "gen4");
+    EXPECT_FALSE(rt::Exists(Path(".4")));
+    EXPECT_EQ(rt::ReadFile(Path(".1")).substr(0, 4), "cccc");
+}
+
+TEST_F(LogFile, TenGenerationsShiftAndTheOldestGoes) {
+    for (int g = 1; g <= 10; ++g) rt::WriteFile(Path("." + std::to_string(g)), "gen" + std::to_string(g));
+    rt::WriteFile(Path(), std::string(1048576, 'c'));
+    FAXLOG("CFaxLogTest::Rotation", "x");
+    for (int g = 2; g <= 10; ++g) EXPECT_EQ(rt::ReadFile(Path("." + std::to_string(g))), "gen" + std::to_string(g - 1));
+    EXPECT_FALSE(rt::Exists(Path(".11")));
+    EXPECT_EQ(rt::ListDir(m_dir.path()).size(), 10u);
+}
+
+TEST_F(LogFile, ConcurrentWritersAcrossRotationsLoseAndSplitNoLine) {
+    constexpr int kThreads = 8, kLines = 300;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            std::string pad(900, static_cast<char>('a' + t));
+            for (int i = 0; i < kLines; ++i) FAXLOG("CVelomaFaxClient::Thread_Test", "%d %d %s", t, i, pad.c_str());
+        });
+    for (auto& th : threads) th.join();
+    std::vector<int> next(kThreads, 0);
+    size_t total = 0;
+    // Oldest generation first, so each thread's lines appear in order.
+    for (int g = 10; g >= 0; --g) {
+        std::string p = g ? Path("." + std::to_string(g)) : Path();
+        if (!rt::Exists(p)) continue;
+        for (const rt::LogLine& l : rt::ParseLog(rt::ReadFile(p))) {
+            int t = -1, i = -1;
+            ASSERT_EQ(sscanf(l.msg.c_str(), "%d %d", &t, &i), 2) << l.raw;
+            ASSERT_TRUE(t >= 0 && t < kThreads);
+            EXPECT_EQ(i, next[t]++);
+            EXPECT_EQ(l.msg.size(), std::to_string(t).size() + std::to_string(i).size() + 2 + 900);
+            ++total;
+        }
+    }
+    EXPECT_EQ(total, static_cast<size_t>(kThreads * kLines));
+    EXPECT_TRUE(rt::Exists(Path(".1"))) << "the run crosses at least one rotation";
+}
+
+TEST_F(LogFile, SwitchChangedWhileWritingNeverTearsAPath) {
+    rt::TempDir other;
+    constexpr int kLines = 2000;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < kLines; ++i) FAXLOG("CVelomaFaxClient::Thread_Test", "line");
+        done = true;
+    });
+    for (int i = 0; !done; ++i) m_log.OpenLog(i % 2 ? m_dir.path() : other.path(), 1);
+    writer.join();
+    // Every line landed whole in one of the two files, nowhere else.
+    size_t total = 0;
+    for (const rt::TempDir* d : {&m_dir, &other}) {
+        std::vector<std::string> files = rt::ListDir(d->path());
+        EXPECT_LE(files.size(), 1u);
+        if (files.empty()) continue;
+        EXPECT_EQ(files[0], "SelmFax.log");
+        for (const std::string& msg : rt::LogMessages(*d / "SelmFax.log")) {
+            EXPECT_EQ(msg, "line");
+            ++total;
+        }
+    }
+    EXPECT_EQ(total, static_cast<size_t>(kLines));
+}
+
+// Through the module.
+TEST(ModuleLog, NothingIsCreatedBeforeDebugIsCalled) {
+    rt::LibDir dir;
+    rt::Module m;
+    ASSERT_EQ(m->VelomaFaxInit(dir.path().c_str()), 1);
+    m->VelomaFaxLogin(0, 0, "u", "s");
+    m->VelomaFaxLogout();
+    m->VelomaFaxExit();
+    EXPECT_FALSE(rt::Exists(dir / "FAX_LOG"));
+}
+
+TEST(ModuleLog, DebugZeroCreatesTheDirectoryButNoFile) {
+    rt::LibDir dir;
+    rt::Module m;
+    ASSERT_EQ(m->VelomaFaxInit(dir.path().c_str()), 1);
+    m->VelomaFaxDebug(0);
+    m->VelomaFaxExit();
+    EXPECT_TRUE(rt::Exists(dir / "FAX_LOG"));
+    EXPECT_TRUE(rt::ListDir(dir / "FAX_LOG").empty());
+}
+
+TEST(ModuleLog, DebugBeforeInitLogsBesideTheCurrentDirectory) {
+    rt::TempDir cwd;
+    std::string saved = rt::CurrentDir();
+    rt::SetCurrentDir(cwd.path());
+    {
+        rt::Module m;
+        m->VelomaFaxDebug(1);
+        m->VelomaFaxExit();
+    }
+    rt::SetCurrentDir(saved);
+    EXPECT_EQ(rt::LogMessages(rt::JoinPath(cwd / "FAX_LOG", "SelmFax.log")),
+              (std::vector<std::string>{"", "[FAX CLEAR ADDR]", "", "[EXIT VELOMAFAX]",
+                                        // the exit steps at unload still log
+                                        "", "[FAX CLEAR ADDR]", "", "[EXIT VELOMAFAX]"}));
+}
+
+TEST(ModuleLog, TheLogMovesOnlyWithTheNextDebug) {
+    rt::LibDir first, second;
+    rt::Module m;
+    ASSERT_EQ(m->VelomaFaxInit(first.path().c_str()), 1);
+    m->VelomaFaxDebug(1);
+    ASSERT_EQ(m->VelomaFaxInit(second.path().c_str()), 1);
+    EXPECT_FALSE(rt::Exists(second / "FAX_LOG")) << "init does not move the log";
+    m->VelomaFaxDebug(1);
+    m->VelomaFaxExit();
+    std::string firstLog = rt::JoinPath(first / "FAX_LOG", "SelmFax.log");
+    std::string secondLog = rt::JoinPath(second / "FAX_LOG", "SelmFax.log");
+    EXPECT_EQ(rt::LogMessages(firstLog).back(), "[INIT VELOMAFAX OK]");
+    EXPECT_EQ(rt::LogMessages(secondLog).back(), "[EXIT VELOMAFAX]");
+}
+
+}  // namespace
