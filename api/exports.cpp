@@ -4,6 +4,7 @@
 
 #include "RavoFax.h"
 #include "api/guard.h"
+#include "client/list_alloc.h"
 
 using namespace ravofax;
 
@@ -25,7 +26,9 @@ static_assert(offsetof(tag_FAX_SEND_DETAIL_INFO, szRecvFile) == 132, "send detai
 static_assert(offsetof(tag_FAX_SEND_DETAIL_INFO, szRecvId) == 644, "send detail");
 static_assert(sizeof(tag_FAX_RECV_DETAIL_INFO) == 648, "recv detail");
 static_assert(offsetof(tag_FAX_RECV_DETAIL_INFO, nMsgId) == 644, "recv detail");
-static_assert(offsetof(tag_FAX_JOBID_LIST, pJobIdInfo) == sizeof(void*), "list record");
+static_assert(offsetof(tag_FAX_JOBID_LIST, pJobIdInfo) == offsetof(ListRecord, pArray), "list record");
+static_assert(offsetof(tag_FAX_MBN_INFO_LIST, pMbnInfo) == offsetof(ListRecord, pArray), "list record");
+static_assert(offsetof(tag_FAX_DEST_ADDR_LIST, pDestAddr) == offsetof(ListRecord, pArray), "list record");
 
 extern "C" {
 
@@ -73,6 +76,10 @@ void RAVOFAX_CALL VelomaFaxRmvSendDetail(RAVOFAX_POS posDetail) {
 
 void RAVOFAX_CALL VelomaFaxRmvRecvDetail(RAVOFAX_POS posDetail) {
     GuardedVoid([&](CVelomaFaxClient& c) { c.VelomaFaxRmvRecvDetail(posDetail); });
+}
+
+void RAVOFAX_CALL VelomaFreeList(void* pList) {
+    GuardedVoid([&](CVelomaFaxClient&) { FreeListArray(pList); });
 }
 
 int RAVOFAX_CALL VelomaFaxLastErrorCode(void) {

@@ -13,7 +13,8 @@ namespace {
 const std::map<std::string, unsigned> kExports = {
     {"VelomaFaxInit", 1},           {"VelomaIsInit", 2},
     {"VelomaFaxExit", 3},           {"VelomaFaxLogin", 4},
-    {"VelomaFaxLogout", 5},         {"VelomaFaxRmvSendDetail", 19},
+    {"VelomaFaxLogout", 5},         {"VelomaFreeList", 15},
+    {"VelomaFaxRmvSendDetail", 19},
     {"VelomaFaxRmvRecvDetail", 20}, {"VelomaFaxLastErrorCode", 21},
     {"VelomaFaxLastErrorMsg", 22},  {"VelomaFaxSendDetailInfo", 23},
     {"VelomaFaxRecvDetailInfo", 24}, {"VelomaFaxSendEvent", 27},
@@ -192,6 +193,19 @@ TEST(Init, LogLinesOfInitAndExit) {
         {"CVelomaFaxClient::ExitVelomaFax", "[EXIT VELOMAFAX]"},
     };
     EXPECT_EQ(got, expected);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FreeList, ReleasesOnceAndKeepsTheCount) {
+    rt::Module m;
+    m->VelomaFreeList(nullptr);  // a null record is left alone
+    tag_FAX_JOBID_LIST never = {7, nullptr};
+    m->VelomaFreeList(&never);
+    EXPECT_EQ(never.nCount, 7);
+    EXPECT_EQ(never.pJobIdInfo, nullptr);
 }
 
 }  // namespace
