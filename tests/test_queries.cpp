@@ -319,6 +319,17 @@ TEST_F(Queries, JobListCallAndRecord) {
     m->VelomaFreeList(&list.value);
 }
 
+TEST_F(Queries, JobItemThatFillsItsSlotEndsThere) {
+    const std::string full = "1^2^" + std::string(LUMIO_ITEM_SIZE - 4, 'S');
+    ScriptList(td().script[TD_JOBLIST].list, 0, 2, [&](int i) { return i == 0 ? full : "2^3^next"; });
+    tag_FAX_JOBID_LIST list{};
+    ASSERT_EQ(m->VelomaFaxJobList(1, 1, "", "", &list), 1);
+    ASSERT_EQ(list.nCount, 2);
+    EXPECT_EQ(std::string(list.pJobIdInfo[0].szSubject), std::string(LUMIO_ITEM_SIZE - 4, 'S'));
+    EXPECT_STREQ(list.pJobIdInfo[1].szSubject, "next");
+    m->VelomaFreeList(&list);
+}
+
 TEST_F(Queries, MbnNewCallAndRecord) {
     ScriptList(td().script[TD_MBNNEW].list, 0, 1, [](int) { return "301^02-123-4567^20260301^2^Y^1^1"; });
     NewLog();
