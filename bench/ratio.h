@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,17 +32,25 @@ public:
 
 // Runs the registered benchmarks and prints one line per row:
 // path, ours, floor, ratio, goal, pass. Returns 0 (the goals are reported, not enforced here).
+// With RAVOFAX_BENCH_JSON set, the rows come as one JSON object per line instead.
 inline int RunWithRatios(int argc, char** argv, const std::vector<Row>& rows) {
     benchmark::Initialize(&argc, argv);
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    std::printf("\n%-52s %12s %12s %8s %6s %5s\n", "path", "ours", "floor", "ratio", "goal", "pass");
+    const bool json = std::getenv("RAVOFAX_BENCH_JSON") != nullptr;
+    if (!json) std::printf("\n%-52s %12s %12s %8s %6s %5s\n", "path", "ours", "floor", "ratio", "goal", "pass");
     for (const Row& row : rows) {
         auto o = collector.times.find(row.ours);
         auto f = collector.times.find(row.floor);
         if (o == collector.times.end() || f == collector.times.end() || f->second <= 0) continue;
         double ratio = o->second / f->second;
         const char* pass = row.goal <= 0 ? "-" : (ratio <= row.goal ? "yes" : "NO");
+        if (json) {
+            std::printf("{\"path\":\"%s\",\"ours_ns\":%.1f,\"floor_ns\":%.1f,\"ratio\":%.3f,\"goal\":%.1f,"
+                        "\"pass\":\"%s\"}\n",
+                        row.path.c_str(), o->second, f->second, ratio, row.goal, pass);
+            continue;
+        }
         std::printf("%-52s %12.1f %12.1f %8.2f %6.1f %5s\n", row.path.c_str(), o->second, f->second, ratio, row.goal,
                     pass);
     }
