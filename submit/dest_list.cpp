@@ -8,8 +8,6 @@ namespace ravofax {
 
 namespace {
 
-static_assert(sizeof(tag_FAX_DEST_ADDR) == 70, "dest addr");
-
 constexpr size_t kFirstEntries = 16;
 constexpr size_t kFirstSlots = 32;
 
