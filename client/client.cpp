@@ -106,9 +106,10 @@ int CVelomaFaxClient::InitVelomaFax(const char* szFaxLibDir) {
 void CVelomaFaxClient::VelomaFaxDebug(int nDebug) {
     m_nDebug = nDebug;
     if (!g_pFaxLog) return;
-    g_pFaxLog->Suspend(true);
+    // What can fail comes first: a switch that fails leaves the log as it was.
     std::string base = m_strFaxLibDir.empty() ? platform::CurrentDirectory() : m_strFaxLibDir;
     std::string dir = base + platform::kPathSep + kLogDirName;
+    g_pFaxLog->Suspend(true);
     platform::CreateDir(dir);
     g_pFaxLog->Suspend(false);
     g_pFaxLog->OpenLog(dir, nDebug);
