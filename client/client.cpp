@@ -75,9 +75,12 @@ int CVelomaFaxClient::InitVelomaFax(const char* szFaxLibDir) {
     } else {
         // The tests look in the current directory, and so does the load: a
         // bare name would let the system's search order pick another DLL.
+        // A current directory without a readable name is still ".", never
+        // the root that an empty name would make of the path.
         m_strFaxLibDir = platform::CurrentDirectory();
-        libPath = m_strFaxLibDir + platform::kPathSep + kLibFile;
-        confPath = m_strFaxLibDir + platform::kPathSep + kConfFile;
+        const std::string base = m_strFaxLibDir.empty() ? std::string(".") : m_strFaxLibDir;
+        libPath = base + platform::kPathSep + kLibFile;
+        confPath = base + platform::kPathSep + kConfFile;
     }
 
     SetLastErrorCode(kErrNone);
@@ -108,6 +111,7 @@ void CVelomaFaxClient::VelomaFaxDebug(int nDebug) {
     if (!g_pFaxLog) return;
     // What can fail comes first: a switch that fails leaves the log as it was.
     std::string base = m_strFaxLibDir.empty() ? platform::CurrentDirectory() : m_strFaxLibDir;
+    if (base.empty()) base = ".";
     std::string dir = base + platform::kPathSep + kLogDirName;
     g_pFaxLog->Suspend(true);
     platform::CreateDir(dir);

@@ -79,7 +79,14 @@ void CFaxLog::Write(const char* name, int line, const char* fmt, va_list ap) {
     size_t len = FormatLogLine(buf, platform::Now(), name, line, fmt, ap);
     size_t outlen = ToCrLf(buf, len, out);
     int64_t size = -1;
-    if (FILE* f = fopen(m_strLogPath.c_str(), "ab")) {
+    FILE* f = fopen(m_strLogPath.c_str(), "ab");
+    if (!f) {
+        // The directory may have gone since the switch made it: make it
+        // again, one level as the switch does, rather than lose every line.
+        platform::CreateDir(m_strLogDir);
+        f = fopen(m_strLogPath.c_str(), "ab");
+    }
+    if (f) {
         fwrite(out, 1, outlen, f);
         fflush(f);
         long pos = ftell(f);
