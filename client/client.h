@@ -125,8 +125,8 @@ public:
     std::atomic<RavoFaxWnd> m_hRecvEventWnd{nullptr};
     std::atomic<unsigned int> m_uSendEventMsg{0};
     std::atomic<unsigned int> m_uRecvEventMsg{0};
-    EventStore<tag_FAX_SEND_DETAIL_INFO> m_lstSendDetail;
-    EventStore<tag_FAX_RECV_DETAIL_INFO> m_lstRecvDetail;
+    EventStore<tag_FAX_SEND_DETAIL_INFO> m_lstSendDetail{0};
+    EventStore<tag_FAX_RECV_DETAIL_INFO> m_lstRecvDetail{1};
     std::string m_strFaxLibDir;
     int m_nDebug = 0;
 };

@@ -1,6 +1,7 @@
 // Stored event records of one kind, found by their position: a nonzero 32-bit
 // id issued by the store, never a pointer, so a forged or stale position can
-// only be "not found".
+// only be "not found". Each store owns half of the id space (its tag bit), so
+// a position of one list is never found in the other.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@ namespace ravofax {
 template <class Record>
 class EventStore {
 public:
+    explicit EventStore(uint32_t tagBit) : m_tag(tagBit ? 0x80000000u : 0u) {}
+
     // Takes ownership of the record and returns its position (0 only if it could not be stored).
     uint32_t Append(std::unique_ptr<Record> record) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -66,14 +69,15 @@ private:
     // so a stale message does not reach a later record.
     uint32_t NextId() {
         for (;;) {
-            uint32_t id = m_next++;
-            if (m_next == 0) m_next = 1;
-            if (id != 0 && m_records.count(id) == 0) return id;
+            uint32_t id = m_tag | m_next;
+            m_next = m_next == 0x7FFFFFFFu ? 1 : m_next + 1;
+            if (m_records.count(id) == 0) return id;
         }
     }
 
     mutable std::mutex m_mutex;
     std::unordered_map<uint32_t, std::unique_ptr<Record>> m_records;
+    const uint32_t m_tag;
     uint32_t m_next = 1;
 };
 

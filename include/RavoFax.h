@@ -150,57 +150,129 @@ typedef struct tag_FAX_RECV_DETAIL_INFO {
     int nMsgId;
 } tag_FAX_RECV_DETAIL_INFO;
 
-/* Library and session. */
+/*
+ * Error codes left in the last error (VelomaFaxLastErrorCode): the module's
+ * own are 3500 not logged in, 3501 a required argument is null (or a text too
+ * long for its field), 3502 already logged in, 3600 library not initialised,
+ * 3601 entry point missing in the library, 3602 lumio.conf not found,
+ * 3603 lumioCLIB.dll not found, 3604 library not loadable, 3605 out of
+ * memory, 3700 destination already listed. Every other code is the service's
+ * result code, stored unchanged. Most calls clear the last error first.
+ *
+ * Checks run in this order, the first failure decides: library loaded (3600),
+ * required arguments (3501), logged in (3500), entry point found (3601), then
+ * the service's result code.
+ */
+
+/* --- Library and session --- */
+
+/* Loads lumioCLIB.dll from szFaxLibDir (null: the current directory), where
+   lumio.conf must also exist. Unloads a library loaded before and empties the
+   destination list first. 1, or 0 with 3602, 3603 or 3604. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxInit(const char* szFaxLibDir);
+/* 1 while a library is loaded, else 0. Touches nothing. */
 RAVOFAX_API int RAVOFAX_CALL VelomaIsInit(void);
+/* Empties the destination list and unloads the library; the session state,
+   stored events and last error stay. */
 RAVOFAX_API void RAVOFAX_CALL VelomaFaxExit(void);
+/* Opens a session and hands the library the result callbacks. 1, or 0 with
+   3501, 3502, 3601 or the service's refusal (e.g. 25). A successful login
+   leaves last error 1: test the result, not the error. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxLogin(int nBindValue1, int nBindValue2, const char* szUserId,
                                             const char* szSessionId);
+/* Closes the session (the library's result becomes the last error) and
+   discards every stored event record of both lists. */
 RAVOFAX_API void RAVOFAX_CALL VelomaFaxLogout(void);
 
-/* Submission. */
+/* --- Submission --- */
+
+/* Sends szFilePath now to every entry of the destination list (which stays).
+   On success (1) writes message id, job id, job type and pages through the
+   four pointers; 0 with 3600, 3501 (null path), 3500, 3601 or the service's
+   code, the pointers untouched. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxSend(int nMsgId, int nJobType, int nFeeType, const char* szSubject,
                                            const char* szFilePath, int* pnRetMsgId, int* pnRetJobId,
                                            int* pnRetJobType, int* pnRetPages);
+/* As VelomaFaxSend, for the time szReserveTime (YYYYMMDDhhmm); null path or
+   time gives 3501. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxReserve(int nMsgId, int nJobType, int nFeeType, const char* szSubject,
                                               const char* szFilePath, const char* szReserveTime,
                                               int* pnRetMsgId, int* pnRetJobId, int* pnRetJobType,
                                               int* pnRetPages);
+/* Cancels a job; 1, or 0 with 3600, 3500, 3601 or the service's code. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxCancel(int nJobId, int nSubJobId);
+/* Has the service send a job again; 1, or 0 as VelomaFaxCancel. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxReSend(int nJobId, int nSubJobId);
 
-/* Queries. */
+/* --- Queries --- */
+
+/* One page (up to 32) of the jobs sent between the two times. On success (1)
+   with items, pJobIdList receives the count and a new array (give it back
+   with VelomaFreeList). 0 with 3600, 3501 (null record), 3500, 3601, 3605 or
+   the service's code; the record is then untouched. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxJobList(int nPageLines, int nPageIndex, const char* szStartTime,
                                               const char* szEndTime, tag_FAX_JOBID_LIST* pJobIdList);
+/* 1 when the service reports the job with result 0, else 0 with its code. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxJobInfo(int nJobId, int nSubJobId);
+/* Fills the status record from the service's answer (1 whatever result code
+   the answer carries; it stands in nResultCode). 0 with 3600, 3501, 3500 or
+   3601, the record untouched. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxJobStatusInfo(int nJobId, tag_FAX_JOB_STATUS_INFO* pJobStatusInfo);
+/* One call of the library's mailbox-information entry point with nMbnArg. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxMbnInfo(int nMbnArg);
+/* One page of the new received faxes between the two times; as VelomaFaxJobList. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxMbnNew(int nPageLines, int nPageIndex, const char* szStartTime,
                                              const char* szEndTime, tag_FAX_MBN_INFO_LIST* pMbnInfoList);
+/* One page of the received faxes; the range is two 32-bit values passed on
+   unchanged. As VelomaFaxJobList. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxMbnList(int nPageLines, int nPageIndex, int nStartTime, int nEndTime,
                                               tag_FAX_MBN_INFO_LIST* pMbnInfoList);
+/* Notification by e-mail, SMS and mobile phone: the six values go to the
+   service unchanged. 1 or 0; the service's code is the last error either way. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxConfig(int nUseInfoMail, const char* szMail, int nUseInfoSms,
                                              const char* szSms, int nUseInfoMobile, const char* szMobile);
-/* pList: any of the three list records; frees its array and nulls it. */
+/* pList: any of the three list records. Frees its array and nulls the
+   address; the count stays. A null record or array is left alone. */
 RAVOFAX_API void RAVOFAX_CALL VelomaFreeList(void* pList);
 
-/* Destination list. */
+/* --- Destination list (works before init and login) --- */
+
+/* Appends a recipient. 1, or 0 with 3501 (null, or a name of 50 bytes or a
+   number of 20 bytes or more), 3700 (the same pair listed) or 3605. */
 RAVOFAX_API int RAVOFAX_CALL VelomaAddFaxNumber(const char* szName, const char* szFaxNumber);
+/* Empties the list; always 1. */
 RAVOFAX_API int RAVOFAX_CALL VelomaClearFaxNumber(void);
+/* Copies the list into a new array (null when empty) in the host's record.
+   1, or 0 with 3600, 3501, 3500 or 3605, the record untouched. */
 RAVOFAX_API int RAVOFAX_CALL VelomaGetFaxNumbers(tag_FAX_DEST_ADDR_LIST* pDestAddrList);
+/* The number of entries; touches nothing. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxGetNumberCount(void);
 
-/* Events. */
+/* --- Events --- */
+
+/* Registers the window and message number for send results (received faxes).
+   A null window or message 0 stops that kind of event from being stored. The
+   message is posted with wParam 0 and lParam the record's position. */
 RAVOFAX_API void RAVOFAX_CALL VelomaFaxSendEvent(RavoFaxWnd hWnd, unsigned int uMsg);
 RAVOFAX_API void RAVOFAX_CALL VelomaFaxRecvEvent(RavoFaxWnd hWnd, unsigned int uMsg);
+/* Copies the stored record (664 / 648 bytes) at posDetail; reading does not
+   remove. 0 for position 0, a null record or a position not in that list
+   (removed, voided by a logout, or of the other list); the record untouched. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxSendDetailInfo(RAVOFAX_POS posDetail, tag_FAX_SEND_DETAIL_INFO* pSendDetailInfo);
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxRecvDetailInfo(RAVOFAX_POS posDetail, tag_FAX_RECV_DETAIL_INFO* pRecvDetailInfo);
+/* Frees the stored record at posDetail; an unknown position changes nothing. */
 RAVOFAX_API void RAVOFAX_CALL VelomaFaxRmvSendDetail(RAVOFAX_POS posDetail);
 RAVOFAX_API void RAVOFAX_CALL VelomaFaxRmvRecvDetail(RAVOFAX_POS posDetail);
 
-/* Errors and diagnostics. */
+/* --- Errors and diagnostics --- */
+
+/* The last error code. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxLastErrorCode(void);
+/* Its CP949 message, never null; the module's text: copy it before the next call. */
 RAVOFAX_API const char* RAVOFAX_CALL VelomaFaxLastErrorMsg(void);
+/* Switches the log on (nonzero) or off: <library dir>/FAX_LOG/SelmFax.log
+   (the current directory before any init), rotated at 1 MiB into ten
+   generations. */
 RAVOFAX_API void RAVOFAX_CALL VelomaFaxDebug(int nDebug);
 
 #ifdef __cplusplus

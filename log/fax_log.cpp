@@ -11,7 +11,7 @@ CFaxLog* g_pFaxLog = nullptr;
 
 size_t FormatLogLine(char* buf, const platform::LocalTime& t, const char* name, int line, const char* fmt,
                      va_list ap) {
-    memset(buf, 0, kLogLineBuffer);
+    // Only the line's own bytes are ever read, so the buffer is not cleared first.
     int n = snprintf(buf, kLogLineMax + 1, "%04d%02d%02d %02d%02d%02d[%30s():%3d]: ", t.year, t.month, t.day,
                      t.hour, t.minute, t.second, name, line);
     size_t len = n < 0 ? 0 : static_cast<size_t>(n);

@@ -125,7 +125,8 @@ void* Lib::Symbol(const char* name) const {
 #endif
 }
 
-Module::Module() : m_lib(ModulePath()) { Resolve(); }
+Module::Module() : Module(ModulePath()) {}
+Module::Module(const std::string& path) : m_path(path), m_lib(path) { Resolve(); }
 Module::~Module() = default;
 
 void Module::Resolve() {
@@ -142,7 +143,7 @@ void Module::Unload() {
 
 void Module::Reload() {
     Unload();
-    m_lib.Open(ModulePath());
+    m_lib.Open(m_path);
     Resolve();
 }
 

@@ -69,6 +69,7 @@ struct Api {
 class Module {
 public:
     Module();
+    explicit Module(const std::string& path);
     ~Module();
     const Api& api() const { return m_api; }
     const Api* operator->() const { return &m_api; }
@@ -78,6 +79,7 @@ public:
 
 private:
     void Resolve();
+    std::string m_path;
     Lib m_lib;
     Api m_api;
 };

@@ -1,0 +1,61 @@
+// Benchmarks measure each path against its floor in the same run and print
+// the ratio, so the figure means the same on any machine.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ravofax_bench {
+
+struct Row {
+    std::string path;   // what is measured
+    std::string ours;   // benchmark name of our code
+    std::string floor;  // benchmark name of the floor
+    double goal;        // the ratio to stay within (0: report only)
+};
+
+class Collector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+// Runs the registered benchmarks and prints one line per row:
+// path, ours, floor, ratio, goal, pass. Returns 0 (the goals are reported, not enforced here).
+// With RAVOFAX_BENCH_JSON set, the rows come as one JSON object per line instead.
+inline int RunWithRatios(int argc, char** argv, const std::vector<Row>& rows) {
+    benchmark::Initialize(&argc, argv);
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    const bool json = std::getenv("RAVOFAX_BENCH_JSON") != nullptr;
+    if (!json) std::printf("\n%-52s %12s %12s %8s %6s %5s\n", "path", "ours", "floor", "ratio", "goal", "pass");
+    for (const Row& row : rows) {
+        auto o = collector.times.find(row.ours);
+        auto f = collector.times.find(row.floor);
+        if (o == collector.times.end() || f == collector.times.end() || f->second <= 0) continue;
+        double ratio = o->second / f->second;
+        const char* pass = row.goal <= 0 ? "-" : (ratio <= row.goal ? "yes" : "NO");
+        if (json) {
+            std::printf("{\"path\":\"%s\",\"ours_ns\":%.1f,\"floor_ns\":%.1f,\"ratio\":%.3f,\"goal\":%.1f,"
+                        "\"pass\":\"%s\"}\n",
+                        row.path.c_str(), o->second, f->second, ratio, row.goal, pass);
+            continue;
+        }
+        std::printf("%-52s %12.1f %12.1f %8.2f %6.1f %5s\n", row.path.c_str(), o->second, f->second, ratio, row.goal,
+                    pass);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace ravofax_bench

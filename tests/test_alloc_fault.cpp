@@ -1,0 +1,149 @@
+// Every allocation of every operation fails in turn: the operation returns
+// cleanly (0 with 3605 where it has a result, a dropped event in a callback),
+// the host's memory is untouched, nothing leaks (LeakSanitizer), and the
+// module stays usable.
+#include <cstdio>
+#include <functional>
+
+#include "tests/support/event_sink.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using Arm = void (*)(long);
+using Count = long (*)();
+
+struct Ctx {
+    rt::LibDir dir;
+    rt::Module m{rt::JoinPath(rt::ExeDir(), "libRavoFaxFault.so")};
+    rt::EventSink sink;
+    Arm arm = reinterpret_cast<Arm>(m.lib().Symbol("ravofax_fault_arm"));
+    Count count = reinterpret_cast<Count>(m.lib().Symbol("ravofax_fault_count"));
+    TdControl& td() { return dir.control(); }
+    void Init() { ASSERT_EQ(m->VelomaFaxInit(dir.path().c_str()), 1); }
+    void Login() {
+        Init();
+        ASSERT_EQ(m->VelomaFaxLogin(0, 0, "a-user-id-longer-than-sso", "a-session-id-longer-than-sso"), 1);
+        m->VelomaFaxSendEvent(sink.wnd(), 0x8001);
+        m->VelomaFaxRecvEvent(sink.wnd(), 0x8002);
+    }
+    void FireSend() {
+        td().send_cb("1", 10, 1, "01012345678", 0, "20261222100000", "20261222100100", 60, 1, 50, "F", "R");
+    }
+    void FireRecv() { td().recv_cb("5", 20, 2, "0212345678", 0, "20261222", "20261222", 1, 1, 0, 0, "IN", 3); }
+    // An event either arrived whole (message and readable record) or was dropped without a trace.
+    ::testing::AssertionResult EventWholeOrDropped(bool send) {
+        auto posted = sink.Drain();
+        if (posted.empty()) return ::testing::AssertionSuccess();
+        if (posted.size() != 1) return ::testing::AssertionFailure() << posted.size() << " messages";
+        uintptr_t pos = static_cast<uintptr_t>(posted[0].lparam);
+        tag_FAX_SEND_DETAIL_INFO s;
+        tag_FAX_RECV_DETAIL_INFO r;
+        int ok = send ? m->VelomaFaxSendDetailInfo(pos, &s) : m->VelomaFaxRecvDetailInfo(pos, &r);
+        return ok ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "announced but not stored";
+    }
+};
+
+struct Scenario {
+    const char* name;
+    std::function<void(Ctx&)> setup;
+    // Runs the operation and judges its outcome under an injected failure.
+    std::function<::testing::AssertionResult(Ctx&)> run;
+    // Runs it again without failures: the module must still work.
+    std::function<::testing::AssertionResult(Ctx&)> again;
+};
+
+::testing::AssertionResult OkOrOutOfMemory(Ctx& c, int result) {
+    if (result == 1) return ::testing::AssertionSuccess();
+    int code = c.m->VelomaFaxLastErrorCode();
+    if (code == 3605) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "result " << result << " with error " << code;
+}
+
+::testing::AssertionResult Is(bool ok, const char* what) {
+    return ok ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << what;
+}
+
+std::vector<Scenario> Scenarios() {
+    return {
+        {"init", [](Ctx&) {}, [](Ctx& c) { return OkOrOutOfMemory(c, c.m->VelomaFaxInit(c.dir.path().c_str())); },
+         [](Ctx& c) { return Is(c.m->VelomaFaxInit(c.dir.path().c_str()) == 1, "init"); }},
+        {"login", [](Ctx& c) { c.Init(); },
+         [](Ctx& c) { return OkOrOutOfMemory(c, c.m->VelomaFaxLogin(1, 2, "a-user-id-longer-than-sso", "a-session-id-longer-than-sso")); },
+         [](Ctx& c) {
+             c.m->VelomaFaxLogout();
+             return Is(c.m->VelomaFaxLogin(1, 2, "a-user-id-longer-than-sso", "a-session-id-longer-than-sso") == 1, "login");
+         }},
+        {"logout with stored events",
+         [](Ctx& c) {
+             c.Login();
+             c.FireSend();
+             c.FireRecv();
+             c.sink.Drain();
+         },
+         [](Ctx& c) {
+             c.m->VelomaFaxLogout();
+             int code = c.m->VelomaFaxLastErrorCode();
+             return Is(code == 0 || code == 3605, "logout error");
+         },
+         [](Ctx& c) {
+             c.m->VelomaFaxLogout();
+             return Is(c.m->VelomaFaxLogin(0, 0, "u", "s") == 1, "login after logout");
+         }},
+        {"send result event", [](Ctx& c) { c.Login(); },
+         [](Ctx& c) {
+             c.FireSend();
+             return c.EventWholeOrDropped(true);
+         },
+         [](Ctx& c) {
+             c.FireSend();
+             return Is(c.sink.Drain().size() == 1, "event after a dropped one");
+         }},
+        {"received fax event", [](Ctx& c) { c.Login(); },
+         [](Ctx& c) {
+             c.FireRecv();
+             return c.EventWholeOrDropped(false);
+         },
+         [](Ctx& c) {
+             c.FireRecv();
+             return Is(c.sink.Drain().size() == 1, "event after a dropped one");
+         }},
+        {"log switch", [](Ctx& c) { c.Init(); },
+         [](Ctx& c) {
+             c.m->VelomaFaxDebug(1);
+             c.m->VelomaFaxExit();
+             return ::testing::AssertionSuccess();
+         },
+         [](Ctx& c) {
+             c.m->VelomaFaxDebug(1);
+             return Is(c.m->VelomaFaxInit(c.dir.path().c_str()) == 1, "init after debug");
+         }},
+    };
+}
+
+TEST(AllocationFailure, EveryAllocationOfEveryOperation) {
+    for (const Scenario& s : Scenarios()) {
+        SCOPED_TRACE(s.name);
+        long k;
+        {
+            Ctx c;
+            ASSERT_NE(c.arm, nullptr);
+            s.setup(c);
+            c.arm(0);
+            ASSERT_TRUE(s.run(c));
+            k = c.count();
+            std::printf("%s: %ld allocations\n", s.name, k);
+        }
+        for (long n = 1; n <= k; ++n) {
+            SCOPED_TRACE(n);
+            Ctx c;
+            s.setup(c);
+            c.arm(n);
+            EXPECT_TRUE(s.run(c));
+            c.arm(0);
+            EXPECT_TRUE(s.again(c));
+        }
+    }
+}
+
+}  // namespace
