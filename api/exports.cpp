@@ -78,6 +78,46 @@ void RAVOFAX_CALL VelomaFaxRmvRecvDetail(RAVOFAX_POS posDetail) {
     GuardedVoid([&](CVelomaFaxClient& c) { c.VelomaFaxRmvRecvDetail(posDetail); });
 }
 
+int RAVOFAX_CALL VelomaFaxJobList(int nPageLines, int nPageIndex, const char* szStartTime, const char* szEndTime,
+                                 tag_FAX_JOBID_LIST* pJobIdList) {
+    return Guarded(0, [&](CVelomaFaxClient& c) {
+        return c.VelomaFaxJobList(nPageLines, nPageIndex, szStartTime, szEndTime, pJobIdList) ? 1 : 0;
+    });
+}
+
+int RAVOFAX_CALL VelomaFaxJobInfo(int nJobId, int nSubJobId) {
+    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxJobInfo(nJobId, nSubJobId); });
+}
+
+int RAVOFAX_CALL VelomaFaxJobStatusInfo(int nJobId, tag_FAX_JOB_STATUS_INFO* pJobStatusInfo) {
+    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxJobStatusInfo(nJobId, pJobStatusInfo) ? 1 : 0; });
+}
+
+int RAVOFAX_CALL VelomaFaxMbnInfo(int nMbnArg) {
+    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxMbnInfo(nMbnArg) ? 1 : 0; });
+}
+
+int RAVOFAX_CALL VelomaFaxMbnNew(int nPageLines, int nPageIndex, const char* szStartTime, const char* szEndTime,
+                                tag_FAX_MBN_INFO_LIST* pMbnInfoList) {
+    return Guarded(0, [&](CVelomaFaxClient& c) {
+        return c.VelomaFaxMbnNew(nPageLines, nPageIndex, szStartTime, szEndTime, pMbnInfoList) ? 1 : 0;
+    });
+}
+
+int RAVOFAX_CALL VelomaFaxMbnList(int nPageLines, int nPageIndex, int nStartTime, int nEndTime,
+                                 tag_FAX_MBN_INFO_LIST* pMbnInfoList) {
+    return Guarded(0, [&](CVelomaFaxClient& c) {
+        return c.VelomaFaxMbnList(nPageLines, nPageIndex, nStartTime, nEndTime, pMbnInfoList) ? 1 : 0;
+    });
+}
+
+int RAVOFAX_CALL VelomaFaxConfig(int nUseInfoMail, const char* szMail, int nUseInfoSms, const char* szSms,
+                                int nUseInfoMobile, const char* szMobile) {
+    return Guarded(0, [&](CVelomaFaxClient& c) {
+        return c.VelomaFaxConfig(nUseInfoMail, szMail, nUseInfoSms, szSms, nUseInfoMobile, szMobile) ? 1 : 0;
+    });
+}
+
 void RAVOFAX_CALL VelomaFreeList(void* pList) {
     GuardedVoid([&](CVelomaFaxClient&) { FreeListArray(pList); });
 }
