@@ -599,6 +599,8 @@ std::string Stamp() {
 }  // namespace
 
 int Watch(Context& ctx, const WatchArgs& a) {
+    int events = 0;
+    {
     Host host(ctx.common);
     host.Open();
     host.Listen(*ctx.window, true, true);
@@ -607,7 +609,6 @@ int Watch(Context& ctx, const WatchArgs& a) {
         Write(Stream::Err, "watching as " + host.user() + "; Ctrl-C stops\n");
 
     const Clock::time_point start = Clock::now();
-    int events = 0;
     while (a.count == 0 || events < a.count) {
         if (a.timeout > 0 && std::chrono::duration<double>(Clock::now() - start).count() >= a.timeout) break;
         Event e;
@@ -662,6 +663,7 @@ int Watch(Context& ctx, const WatchArgs& a) {
                           Printable(Field(r.szSndAddr)) + ": " + std::to_string(r.nPages) + " pages, " +
                           Printable(Field(r.szRecvFile)));
         }
+    }
     }
     ctx.out->Record(JsonObject().Add("type", "stopped").Add("events", events));
     if (!ctx.out->json()) Write(Stream::Err, "stopped after " + std::to_string(events) + " events; logged out\n");

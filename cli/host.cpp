@@ -50,7 +50,13 @@ std::string ProgramDir() {
 #endif
 }
 
-std::string DefaultLibDir() { return Utf8Of(PathOf(ProgramDir()) / "standin"); }
+std::string DefaultLibDir() {
+    // In the build tree the stand-in has a folder of its own; in a package it
+    // may lie beside the program.
+    const fs::path own = PathOf(ProgramDir()) / "standin";
+    std::error_code ec;
+    return Utf8Of(fs::is_directory(own, ec) ? own : PathOf(ProgramDir()));
+}
 
 std::string AbsolutePath(const std::string& utf8) {
     std::error_code ec;
