@@ -54,6 +54,27 @@ void RAVOFAX_CALL VelomaFaxLogout(void) {
     GuardedVoid([](CVelomaFaxClient& c) { c.VelomaFaxLogout(); });
 }
 
+int RAVOFAX_CALL VelomaFaxSend(int nMsgId, int nJobType, int nFeeType, const char* szSubject, const char* szFilePath,
+                               int* pnRetMsgId, int* pnRetJobId, int* pnRetJobType, int* pnRetPages) {
+    return Guarded(0, [&](CVelomaFaxClient& c) {
+        return c.VelomaFaxSend(nMsgId, nJobType, nFeeType, szSubject, szFilePath, pnRetMsgId, pnRetJobId,
+                               pnRetJobType, pnRetPages) ? 1 : 0;
+    });
+}
+
+int RAVOFAX_CALL VelomaFaxReserve(int nMsgId, int nJobType, int nFeeType, const char* szSubject,
+                                  const char* szFilePath, const char* szReserveTime, int* pnRetMsgId,
+                                  int* pnRetJobId, int* pnRetJobType, int* pnRetPages) {
+    return Guarded(0, [&](CVelomaFaxClient& c) {
+        return c.VelomaFaxReserve(nMsgId, nJobType, nFeeType, szSubject, szFilePath, szReserveTime, pnRetMsgId,
+                                  pnRetJobId, pnRetJobType, pnRetPages) ? 1 : 0;
+    });
+}
+
+int RAVOFAX_CALL VelomaFaxCancel(int nJobId, int nSubJobId) {
+    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxJobCancel(nJobId, nSubJobId) ? 1 : 0; });
+}
+
 void RAVOFAX_CALL VelomaFaxSendEvent(RavoFaxWnd hWnd, unsigned int uMsg) {
     GuardedVoid([&](CVelomaFaxClient& c) { c.SetSendEvent(hWnd, uMsg); });
 }
@@ -62,12 +83,24 @@ void RAVOFAX_CALL VelomaFaxRecvEvent(RavoFaxWnd hWnd, unsigned int uMsg) {
     GuardedVoid([&](CVelomaFaxClient& c) { c.SetRecvEvent(hWnd, uMsg); });
 }
 
+int RAVOFAX_CALL VelomaGetFaxNumbers(tag_FAX_DEST_ADDR_LIST* pDestAddrList) {
+    return Guarded(0, [&](CVelomaFaxClient& c) { return c.GetDestAddr(pDestAddrList); });
+}
+
+int RAVOFAX_CALL VelomaFaxGetNumberCount(void) {
+    return Guarded(0, [](CVelomaFaxClient& c) { return c.DestAddrCount(); });
+}
+
 int RAVOFAX_CALL VelomaFaxSendDetailInfo(RAVOFAX_POS posDetail, tag_FAX_SEND_DETAIL_INFO* pSendDetailInfo) {
     return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxSendDetailInfo(posDetail, pSendDetailInfo); });
 }
 
 int RAVOFAX_CALL VelomaFaxRecvDetailInfo(RAVOFAX_POS posDetail, tag_FAX_RECV_DETAIL_INFO* pRecvDetailInfo) {
     return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxRecvDetailInfo(posDetail, pRecvDetailInfo); });
+}
+
+int RAVOFAX_CALL VelomaFaxReSend(int nJobId, int nSubJobId) {
+    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxReSend(nJobId, nSubJobId) ? 1 : 0; });
 }
 
 void RAVOFAX_CALL VelomaFaxRmvSendDetail(RAVOFAX_POS posDetail) {
@@ -120,6 +153,14 @@ int RAVOFAX_CALL VelomaFaxConfig(int nUseInfoMail, const char* szMail, int nUseI
 
 void RAVOFAX_CALL VelomaFreeList(void* pList) {
     GuardedVoid([&](CVelomaFaxClient&) { FreeListArray(pList); });
+}
+
+int RAVOFAX_CALL VelomaAddFaxNumber(const char* szName, const char* szFaxNumber) {
+    return Guarded(0, [&](CVelomaFaxClient& c) { return c.AddDestAddr(szName, szFaxNumber); });
+}
+
+int RAVOFAX_CALL VelomaClearFaxNumber(void) {
+    return Guarded(1, [](CVelomaFaxClient& c) { return c.ClearDestAddr(); });
 }
 
 int RAVOFAX_CALL VelomaFaxLastErrorCode(void) {

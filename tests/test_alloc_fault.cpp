@@ -4,6 +4,7 @@
 // module stays usable.
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "tests/support/event_sink.h"
 #include "tests/support/harness.h"
@@ -117,6 +118,56 @@ std::vector<Scenario> Scenarios() {
          [](Ctx& c) {
              c.m->VelomaFaxDebug(1);
              return Is(c.m->VelomaFaxInit(c.dir.path().c_str()) == 1, "init after debug");
+         }},
+        // The 17th entry grows both the entries and their index.
+        {"add a destination",
+         [](Ctx& c) {
+             for (int i = 0; i < 16; ++i) c.m->VelomaAddFaxNumber("a-name-longer-than-sso", std::to_string(i).c_str());
+         },
+         [](Ctx& c) {
+             int r = c.m->VelomaAddFaxNumber("a-name-longer-than-sso", "16");
+             if (c.m->VelomaFaxGetNumberCount() != 16 + r) return Is(false, "count");
+             return OkOrOutOfMemory(c, r);
+         },
+         [](Ctx& c) {
+             for (int i = 0; i < 16; ++i)
+                 if (c.m->VelomaAddFaxNumber("a-name-longer-than-sso", std::to_string(i).c_str()) != 0)
+                     return Is(false, "an entry lost from the index");
+             return Is(c.m->VelomaAddFaxNumber("another", "17") == 1, "add");
+         }},
+        {"read the destinations",
+         [](Ctx& c) {
+             c.Login();
+             c.m->VelomaAddFaxNumber("a", "1");
+         },
+         [](Ctx& c) {
+             tag_FAX_DEST_ADDR_LIST list = {-7, nullptr};
+             int r = c.m->VelomaGetFaxNumbers(&list);
+             if (r == 0 && (list.nCount != -7 || list.pDestAddr)) return Is(false, "record written on failure");
+             c.m->VelomaFreeList(&list);
+             return OkOrOutOfMemory(c, r);
+         },
+         [](Ctx& c) {
+             tag_FAX_DEST_ADDR_LIST list = {0, nullptr};
+             bool ok = c.m->VelomaGetFaxNumbers(&list) == 1 && list.nCount == 1;
+             c.m->VelomaFreeList(&list);
+             return Is(ok, "read");
+         }},
+        {"send",
+         [](Ctx& c) {
+             c.Login();
+             c.m->VelomaAddFaxNumber("a-name-longer-than-sso", "0212345678");
+             c.m->VelomaAddFaxNumber("another-name-longer-than-sso", "0312345678");
+             c.td().script[TD_SUBMIT].submit = {1, 2, 3, 4, 0};
+         },
+         [](Ctx& c) {
+             int job = -1;
+             int r = c.m->VelomaFaxSend(0, 0, 0, "s", "f", nullptr, &job, nullptr, nullptr);
+             if (r == 0 && job != -1) return Is(false, "variable written on failure");
+             return OkOrOutOfMemory(c, r);
+         },
+         [](Ctx& c) {
+             return Is(c.m->VelomaFaxSend(0, 0, 0, "s", "f", nullptr, nullptr, nullptr, nullptr) == 1, "send");
          }},
     };
 }

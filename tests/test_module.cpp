@@ -23,6 +23,10 @@ const std::map<std::string, unsigned> kExports = {
     {"VelomaFaxLastErrorMsg", 22},  {"VelomaFaxSendDetailInfo", 23},
     {"VelomaFaxRecvDetailInfo", 24}, {"VelomaFaxSendEvent", 27},
     {"VelomaFaxRecvEvent", 28},     {"VelomaFaxDebug", 31},
+    {"VelomaFaxSend", 6},           {"VelomaFaxReserve", 7},
+    {"VelomaFaxCancel", 8},         {"VelomaAddFaxNumber", 16},
+    {"VelomaClearFaxNumber", 17},   {"VelomaFaxReSend", 25},
+    {"VelomaGetFaxNumbers", 29},    {"VelomaFaxGetNumberCount", 30},
 };
 
 TEST(Exports, ExactlyTheModulesNames) {
