@@ -1,19 +1,19 @@
 #include "cli/commands.h"
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <unordered_map>
-#include <deque>
 
 #include "RavoFax.h"
 #include "cli/args.h"
+#include "cli/console.h"
 #include "cli/csv.h"
 #include "cli/encoding.h"
-#include "cli/console.h"
 #include "cli/table.h"
 
 namespace cli {
@@ -61,7 +61,8 @@ struct ListGuard {
 };
 
 void CheckInterrupted(const Context& ctx, const char* what) {
-    if (ctx.interrupted && ctx.interrupted->load()) throw Failure(kExitInterrupted, std::string("interrupted: ") + what);
+    if (ctx.interrupted && ctx.interrupted->load())
+        throw Failure(kExitInterrupted, std::string("interrupted: ") + what);
 }
 
 // --- send -------------------------------------------------------------------
@@ -85,13 +86,7 @@ std::vector<Destination> GatherDestinations(const SendArgs& a) {
         dests.push_back(d);
     }
     if (!a.toFile.empty()) {
-        std::ifstream in(
-#if defined(_WIN32)
-            Utf8ToWide(a.toFile),
-#else
-            a.toFile,
-#endif
-            std::ios::binary);
+        std::ifstream in(PathOf(a.toFile), std::ios::binary);
         if (!in) throw Failure(kExitUsage, "cannot read --to-file " + a.toFile);
         std::ostringstream content;
         content << in.rdbuf();
@@ -244,7 +239,8 @@ bool WaitForResults(Context& ctx, int jobId, std::vector<Row>& rows, int pages, 
 void PrintResults(Context& ctx, const std::vector<Row>& rows, int pages) {
     if (ctx.out->json()) {
         for (const Row& r : rows)
-            if (!r.reported) ctx.out->Record(JsonObject().Add("type", "pending").Add("name", r.name).Add("number", r.number));
+            if (!r.reported)
+                ctx.out->Record(JsonObject().Add("type", "pending").Add("name", r.name).Add("number", r.number));
         return;
     }
     Table t({{"NAME", Table::Left, 24},
@@ -312,8 +308,8 @@ int Send(Context& ctx, const SendArgs& a) {
                        (rows.size() == 1 ? " destination" : " destinations");
     ctx.out->Text(line);
 
-    const std::string goesOn = "job " + std::to_string(jobId) + " goes on at the service: ravofax status " +
-                               std::to_string(jobId);
+    const std::string goesOn =
+        "job " + std::to_string(jobId) + " goes on at the service: ravofax status " + std::to_string(jobId);
     if (ctx.interrupted && ctx.interrupted->load()) throw Failure(kExitInterrupted, "interrupted; " + goesOn);
     if (!a.wait) return kExitOk;
 
@@ -332,8 +328,8 @@ int Send(Context& ctx, const SendArgs& a) {
                         .Add("elapsed", elapsed)
                         .Add("interrupted", interrupted));
     ctx.out->Text(std::to_string(t.done) + " of " + std::to_string(rows.size()) + " delivered, " +
-                  std::to_string(t.failed) + " failed, " + std::to_string(t.pending) + " pending (" +
-                  Seconds(elapsed) + ")");
+                  std::to_string(t.failed) + " failed, " + std::to_string(t.pending) + " pending (" + Seconds(elapsed) +
+                  ")");
     if (interrupted) throw Failure(kExitInterrupted, "interrupted; " + goesOn);
     if (t.pending > 0) throw Failure(kExitPartial, "stopped waiting after " + Seconds(a.timeout) + "; " + goesOn);
     return t.failed > 0 ? kExitPartial : kExitOk;
@@ -413,31 +409,34 @@ int Jobs(Context& ctx, const ListArgs& a) {
              {"RESULT", Table::Right},
              {"SUBJECT", Table::Left, 30}});
     int items = 0, total = 0;
-    Paginate(ctx, a, p, [&](int page, int& count, int& lastNo, int& tot) {
-        ListGuard<tag_FAX_JOBID_LIST> g;
-        if (!VelomaFaxJobList(p.lines, page, from.c_str(), to.c_str(), &g.list))
-            throw ModuleFailure("cannot list the jobs");
-        count = g.list.nCount;
-        for (int i = 0; i < count; ++i) {
-            const tag_FAX_JOBID_INFO& j = g.list.pJobIdInfo[i];
-            lastNo = j.nCurNo;
-            tot = j.nTotal;
-            ctx.out->Record(JsonObject()
-                                .Add("type", "job")
-                                .Add("job_id", j.nJobId)
-                                .Add("sub_job_id", j.nSubJobId)
-                                .Add("subject", Field(j.szSubject))
-                                .Add("sent", Field(j.szSendTime))
-                                .Add("name", Field(j.szName))
-                                .Add("number", Field(j.szFaxNum))
-                                .Add("fee_number", Field(j.szFeeNum))
-                                .Add("result", j.nResult)
-                                .Add("index", j.nCurNo)
-                                .Add("total", j.nTotal));
-            t.AddRow({std::to_string(j.nJobId), std::to_string(j.nSubJobId), Field(j.szSendTime), Field(j.szName),
-                      Field(j.szFaxNum), std::to_string(j.nResult), Field(j.szSubject)});
-        }
-    }, items, total);
+    Paginate(
+        ctx, a, p,
+        [&](int page, int& count, int& lastNo, int& tot) {
+            ListGuard<tag_FAX_JOBID_LIST> g;
+            if (!VelomaFaxJobList(p.lines, page, from.c_str(), to.c_str(), &g.list))
+                throw ModuleFailure("cannot list the jobs");
+            count = g.list.nCount;
+            for (int i = 0; i < count; ++i) {
+                const tag_FAX_JOBID_INFO& j = g.list.pJobIdInfo[i];
+                lastNo = j.nCurNo;
+                tot = j.nTotal;
+                ctx.out->Record(JsonObject()
+                                    .Add("type", "job")
+                                    .Add("job_id", j.nJobId)
+                                    .Add("sub_job_id", j.nSubJobId)
+                                    .Add("subject", Field(j.szSubject))
+                                    .Add("sent", Field(j.szSendTime))
+                                    .Add("name", Field(j.szName))
+                                    .Add("number", Field(j.szFaxNum))
+                                    .Add("fee_number", Field(j.szFeeNum))
+                                    .Add("result", j.nResult)
+                                    .Add("index", j.nCurNo)
+                                    .Add("total", j.nTotal));
+                t.AddRow({std::to_string(j.nJobId), std::to_string(j.nSubJobId), Field(j.szSendTime), Field(j.szName),
+                          Field(j.szFaxNum), std::to_string(j.nResult), Field(j.szSubject)});
+            }
+        },
+        items, total);
     ctx.out->Record(JsonObject().Add("type", "list").Add("items", items).Add("total", total));
     if (items > 0) ctx.out->Text(t.Render().erase(t.Render().size() - 1));
     ctx.out->Text(ListFooter(items, total, "job"));
@@ -453,30 +452,33 @@ int Inbox(Context& ctx, const ListArgs& a) {
 
     Table t({{"MBN", Table::Right}, {"FROM"}, {"TO"}, {"RECEIVED"}, {"PAGES", Table::Right}, {"READ"}});
     int items = 0, total = 0;
-    Paginate(ctx, a, p, [&](int page, int& count, int& lastNo, int& tot) {
-        ListGuard<tag_FAX_MBN_INFO_LIST> g;
-        const int ok = a.onlyNew ? VelomaFaxMbnNew(p.lines, page, from.c_str(), to.c_str(), &g.list)
-                                 : VelomaFaxMbnList(p.lines, page, fromNumber, toNumber, &g.list);
-        if (!ok) throw ModuleFailure("cannot list the mailbox");
-        count = g.list.nCount;
-        for (int i = 0; i < count; ++i) {
-            const tag_FAX_MBN_INFO& m = g.list.pMbnInfo[i];
-            lastNo = m.nCurrentNo;
-            tot = m.nTotalNo;
-            ctx.out->Record(JsonObject()
-                                .Add("type", "fax")
-                                .Add("mbn", m.nMsgId)
-                                .Add("from", Field(m.szSendNum))
-                                .Add("to", Field(m.szRecvNum))
-                                .Add("received", Field(m.szRecvTime))
-                                .Add("pages", m.nPages)
-                                .Add("read", m.bIsOpen != 0)
-                                .Add("index", m.nCurrentNo)
-                                .Add("total", m.nTotalNo));
-            t.AddRow({std::to_string(m.nMsgId), Field(m.szSendNum), Field(m.szRecvNum), Field(m.szRecvTime),
-                      std::to_string(m.nPages), m.bIsOpen ? "yes" : "no"});
-        }
-    }, items, total);
+    Paginate(
+        ctx, a, p,
+        [&](int page, int& count, int& lastNo, int& tot) {
+            ListGuard<tag_FAX_MBN_INFO_LIST> g;
+            const int ok = a.onlyNew ? VelomaFaxMbnNew(p.lines, page, from.c_str(), to.c_str(), &g.list)
+                                     : VelomaFaxMbnList(p.lines, page, fromNumber, toNumber, &g.list);
+            if (!ok) throw ModuleFailure("cannot list the mailbox");
+            count = g.list.nCount;
+            for (int i = 0; i < count; ++i) {
+                const tag_FAX_MBN_INFO& m = g.list.pMbnInfo[i];
+                lastNo = m.nCurrentNo;
+                tot = m.nTotalNo;
+                ctx.out->Record(JsonObject()
+                                    .Add("type", "fax")
+                                    .Add("mbn", m.nMsgId)
+                                    .Add("from", Field(m.szSendNum))
+                                    .Add("to", Field(m.szRecvNum))
+                                    .Add("received", Field(m.szRecvTime))
+                                    .Add("pages", m.nPages)
+                                    .Add("read", m.bIsOpen != 0)
+                                    .Add("index", m.nCurrentNo)
+                                    .Add("total", m.nTotalNo));
+                t.AddRow({std::to_string(m.nMsgId), Field(m.szSendNum), Field(m.szRecvNum), Field(m.szRecvTime),
+                          std::to_string(m.nPages), m.bIsOpen ? "yes" : "no"});
+            }
+        },
+        items, total);
     ctx.out->Record(JsonObject().Add("type", "list").Add("items", items).Add("total", total));
     if (items > 0) ctx.out->Text(t.Render().erase(t.Render().size() - 1));
     ctx.out->Text(ListFooter(items, total, a.onlyNew ? "new fax" : "fax"));
@@ -562,7 +564,8 @@ int Open(Context& ctx, int mbn) {
 int Notify(Context& ctx, const Channel& mail, const Channel& sms, const Channel& mobile) {
     auto text = [](const Channel& c, const char* option) {
         for (char ch : c.value)
-            if (static_cast<unsigned char>(ch) < 0x20) throw Failure(kExitUsage, std::string(option) + " has a control character");
+            if (static_cast<unsigned char>(ch) < 0x20)
+                throw Failure(kExitUsage, std::string(option) + " has a control character");
         return ToModule(c.value, option);
     };
     const std::string m = text(mail, "--mail"), s = text(sms, "--sms"), p = text(mobile, "--mobile");
@@ -601,69 +604,68 @@ std::string Stamp() {
 int Watch(Context& ctx, const WatchArgs& a) {
     int events = 0;
     {
-    Host host(ctx.common);
-    host.Open();
-    host.Listen(*ctx.window, true, true);
-    ctx.out->Record(JsonObject().Add("type", "watching").Add("user", host.user()));
-    if (!ctx.out->json())
-        Write(Stream::Err, "watching as " + host.user() + "; Ctrl-C stops\n");
+        Host host(ctx.common);
+        host.Open();
+        host.Listen(*ctx.window, true, true);
+        ctx.out->Record(JsonObject().Add("type", "watching").Add("user", host.user()));
+        if (!ctx.out->json()) Write(Stream::Err, "watching as " + host.user() + "; Ctrl-C stops\n");
 
-    const Clock::time_point start = Clock::now();
-    while (a.count == 0 || events < a.count) {
-        if (a.timeout > 0 && std::chrono::duration<double>(Clock::now() - start).count() >= a.timeout) break;
-        Event e;
-        if (!ctx.window->Next(e, std::chrono::milliseconds(100))) continue;
-        if (e.kind == Event::Interrupt) break;
-        if (e.kind == Event::SendResult) {
-            tag_FAX_SEND_DETAIL_INFO r;
-            const bool found = VelomaFaxSendDetailInfo(e.pos, &r) != 0;
-            VelomaFaxRmvSendDetail(e.pos);
-            if (!found) continue;
-            ++events;
-            ctx.out->Record(JsonObject()
-                                .Add("type", "send_result")
-                                .Add("job_id", r.nJobId)
-                                .Add("sub_job_id", r.nSubJobId)
-                                .Add("job_type", r.nJobType)
-                                .Add("number", Field(r.szDestAddr))
-                                .Add("code", r.nRetCode)
-                                .Add("delivered", r.nRetCode == 0)
-                                .Add("pages", r.nPages)
-                                .Add("duration", r.nDuration)
-                                .Add("fee", r.nFee)
-                                .Add("start", Field(r.szStartTime))
-                                .Add("end", Field(r.szEndTime))
-                                .Add("image", Field(r.szRecvFile))
-                                .Add("receive_id", Field(r.szRecvId)));
-            ctx.out->Text(Stamp() + "  sent      job " + std::to_string(r.nJobId) + "/" + std::to_string(r.nSubJobId) +
-                          " to " + Printable(Field(r.szDestAddr)) + ": " + Outcome(r) + ", " +
-                          std::to_string(r.nPages) + " pages, " + std::to_string(r.nDuration) + " s, fee " +
-                          std::to_string(r.nFee));
-        } else if (e.kind == Event::Received) {
-            tag_FAX_RECV_DETAIL_INFO r;
-            const bool found = VelomaFaxRecvDetailInfo(e.pos, &r) != 0;
-            VelomaFaxRmvRecvDetail(e.pos);
-            if (!found) continue;
-            ++events;
-            ctx.out->Record(JsonObject()
-                                .Add("type", "received")
-                                .Add("mbn", r.nMbnNo)
-                                .Add("message_id", r.nMsgId)
-                                .Add("job_id", r.nJobId)
-                                .Add("sub_job_id", r.nSubJobId)
-                                .Add("from", Field(r.szSndAddr))
-                                .Add("code", r.nRetCode)
-                                .Add("pages", r.nPages)
-                                .Add("duration", r.nDuration)
-                                .Add("fee", r.nFee)
-                                .Add("start", Field(r.szStartTime))
-                                .Add("end", Field(r.szEndTime))
-                                .Add("image", Field(r.szRecvFile)));
-            ctx.out->Text(Stamp() + "  received  mailbox " + std::to_string(r.nMbnNo) + " from " +
-                          Printable(Field(r.szSndAddr)) + ": " + std::to_string(r.nPages) + " pages, " +
-                          Printable(Field(r.szRecvFile)));
+        const Clock::time_point start = Clock::now();
+        while (a.count == 0 || events < a.count) {
+            if (a.timeout > 0 && std::chrono::duration<double>(Clock::now() - start).count() >= a.timeout) break;
+            Event e;
+            if (!ctx.window->Next(e, std::chrono::milliseconds(100))) continue;
+            if (e.kind == Event::Interrupt) break;
+            if (e.kind == Event::SendResult) {
+                tag_FAX_SEND_DETAIL_INFO r;
+                const bool found = VelomaFaxSendDetailInfo(e.pos, &r) != 0;
+                VelomaFaxRmvSendDetail(e.pos);
+                if (!found) continue;
+                ++events;
+                ctx.out->Record(JsonObject()
+                                    .Add("type", "send_result")
+                                    .Add("job_id", r.nJobId)
+                                    .Add("sub_job_id", r.nSubJobId)
+                                    .Add("job_type", r.nJobType)
+                                    .Add("number", Field(r.szDestAddr))
+                                    .Add("code", r.nRetCode)
+                                    .Add("delivered", r.nRetCode == 0)
+                                    .Add("pages", r.nPages)
+                                    .Add("duration", r.nDuration)
+                                    .Add("fee", r.nFee)
+                                    .Add("start", Field(r.szStartTime))
+                                    .Add("end", Field(r.szEndTime))
+                                    .Add("image", Field(r.szRecvFile))
+                                    .Add("receive_id", Field(r.szRecvId)));
+                ctx.out->Text(Stamp() + "  sent      job " + std::to_string(r.nJobId) + "/" +
+                              std::to_string(r.nSubJobId) + " to " + Printable(Field(r.szDestAddr)) + ": " +
+                              Outcome(r) + ", " + std::to_string(r.nPages) + " pages, " + std::to_string(r.nDuration) +
+                              " s, fee " + std::to_string(r.nFee));
+            } else if (e.kind == Event::Received) {
+                tag_FAX_RECV_DETAIL_INFO r;
+                const bool found = VelomaFaxRecvDetailInfo(e.pos, &r) != 0;
+                VelomaFaxRmvRecvDetail(e.pos);
+                if (!found) continue;
+                ++events;
+                ctx.out->Record(JsonObject()
+                                    .Add("type", "received")
+                                    .Add("mbn", r.nMbnNo)
+                                    .Add("message_id", r.nMsgId)
+                                    .Add("job_id", r.nJobId)
+                                    .Add("sub_job_id", r.nSubJobId)
+                                    .Add("from", Field(r.szSndAddr))
+                                    .Add("code", r.nRetCode)
+                                    .Add("pages", r.nPages)
+                                    .Add("duration", r.nDuration)
+                                    .Add("fee", r.nFee)
+                                    .Add("start", Field(r.szStartTime))
+                                    .Add("end", Field(r.szEndTime))
+                                    .Add("image", Field(r.szRecvFile)));
+                ctx.out->Text(Stamp() + "  received  mailbox " + std::to_string(r.nMbnNo) + " from " +
+                              Printable(Field(r.szSndAddr)) + ": " + std::to_string(r.nPages) + " pages, " +
+                              Printable(Field(r.szRecvFile)));
+            }
         }
-    }
     }
     ctx.out->Record(JsonObject().Add("type", "stopped").Add("events", events));
     if (!ctx.out->json()) Write(Stream::Err, "stopped after " + std::to_string(events) + " events; logged out\n");

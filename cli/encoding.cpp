@@ -4,11 +4,12 @@
 #include <cstring>
 
 #if defined(_WIN32)
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #else
 #include <iconv.h>
 #include <langinfo.h>
+
 #include <clocale>
 #endif
 
@@ -81,8 +82,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 bool IsValidUtf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         const size_t at = i;
-        if (NextCodePoint(s, i) == kReplacement && !(i - at == 3 && s.substr(at, 3) == kReplacementUtf8))
-            return false;
+        if (NextCodePoint(s, i) == kReplacement && !(i - at == 3 && s.substr(at, 3) == kReplacementUtf8)) return false;
     }
     return true;
 }
@@ -101,17 +101,15 @@ int CodePointWidth(char32_t cp) {
     // Marks that join the character before them, Hangul's medial and final
     // jamo among them.
     static constexpr Range kZero[] = {
-        {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
-        {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x1160, 0x11FF}, {0x200B, 0x200F}, {0x20D0, 0x20FF},
-        {0x302A, 0x302D}, {0x3099, 0x309A}, {0xD7B0, 0xD7FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
-        {0xFEFF, 0xFEFF},
+        {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F}, {0x0E31, 0x0E31},
+        {0x0E34, 0x0E3A}, {0x1160, 0x11FF}, {0x200B, 0x200F}, {0x20D0, 0x20FF}, {0x302A, 0x302D}, {0x3099, 0x309A},
+        {0xD7B0, 0xD7FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF},
     };
     static constexpr Range kWide[] = {
-        {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x2E80, 0x303E},
-        {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},
-        {0xA960, 0xA97F},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE10, 0xFE19},
-        {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F},
-        {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
+        {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x2E80, 0x303E}, {0x3041, 0x33FF},
+        {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F}, {0xAC00, 0xD7A3},
+        {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6},
+        {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
     };
     if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return 0;
     for (const Range& r : kZero)
@@ -172,9 +170,7 @@ bool WideToMulti(UINT cp, std::wstring_view w, std::string& out) {
 }
 }  // namespace
 
-std::wstring Utf8ToWide(std::string_view utf8) {
-    return MultiToWide(CP_UTF8, SanitizeUtf8(utf8), 0);
-}
+std::wstring Utf8ToWide(std::string_view utf8) { return MultiToWide(CP_UTF8, SanitizeUtf8(utf8), 0); }
 
 std::string WideToUtf8(std::wstring_view wide) {
     std::string out;
@@ -278,14 +274,10 @@ std::string Iconv(const char* to, const char* from, std::string_view in, std::st
     return out;
 }
 
-bool IsUtf8Name(const std::string& cs) {
-    return cs == "UTF-8" || cs == "utf8" || cs == "UTF8" || cs == "utf-8";
-}
+bool IsUtf8Name(const std::string& cs) { return cs == "UTF-8" || cs == "utf8" || cs == "UTF8" || cs == "utf-8"; }
 }  // namespace
 
-std::string Cp949ToUtf8(std::string_view cp949) {
-    return Iconv("UTF-8", "CP949", cp949, kReplacementUtf8, 1, nullptr);
-}
+std::string Cp949ToUtf8(std::string_view cp949) { return Iconv("UTF-8", "CP949", cp949, kReplacementUtf8, 1, nullptr); }
 
 bool Utf8ToCp949(std::string_view utf8, std::string& out) {
     out.clear();
@@ -307,7 +299,8 @@ std::string TerminalCodeset() {
         setlocale(LC_CTYPE, "");
         std::string name = nl_langinfo(CODESET);
         setlocale(LC_CTYPE, keep.c_str());
-        if (name.empty() || name == "ANSI_X3.4-1968" || name == "ASCII" || name == "US-ASCII") return std::string("UTF-8");
+        if (name.empty() || name == "ANSI_X3.4-1968" || name == "ASCII" || name == "US-ASCII")
+            return std::string("UTF-8");
         return name;
     }();
     return cs;

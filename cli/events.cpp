@@ -29,10 +29,17 @@ size_t EventQueue::Size() const {
 
 bool EventFromMessage(unsigned int msg, intptr_t lParam, Event& e) {
     switch (msg) {
-        case kSendResultMsg: e = {Event::SendResult, static_cast<uintptr_t>(lParam)}; return true;
-        case kReceivedMsg: e = {Event::Received, static_cast<uintptr_t>(lParam)}; return true;
-        case kInterruptMsg: e = {Event::Interrupt, 0}; return true;
-        default: return false;
+        case kSendResultMsg:
+            e = {Event::SendResult, static_cast<uintptr_t>(lParam)};
+            return true;
+        case kReceivedMsg:
+            e = {Event::Received, static_cast<uintptr_t>(lParam)};
+            return true;
+        case kInterruptMsg:
+            e = {Event::Interrupt, 0};
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -21,14 +21,6 @@ namespace {
 constexpr int kBindValue1 = 0;
 constexpr int kBindValue2 = 0;
 
-fs::path PathOf(const std::string& utf8) {
-#if defined(_WIN32)
-    return fs::path(Utf8ToWide(utf8));
-#else
-    return fs::path(utf8);
-#endif
-}
-
 std::string Utf8Of(const fs::path& p) {
 #if defined(_WIN32)
     return WideToUtf8(p.wstring());
@@ -37,6 +29,14 @@ std::string Utf8Of(const fs::path& p) {
 #endif
 }
 }  // namespace
+
+fs::path PathOf(const std::string& utf8) {
+#if defined(_WIN32)
+    return fs::path(Utf8ToWide(utf8));
+#else
+    return fs::path(utf8);
+#endif
+}
 
 std::string ProgramDir() {
 #if defined(_WIN32)
@@ -94,25 +94,46 @@ Failure ModuleFailure(const std::string& what, const std::string& libDir) {
     std::string hint;
     int exit = kExitRefused;
     switch (code) {
-        case 3602: exit = kExitSetup, hint = "check --lib: lumio.conf was not found in " + libDir; break;
-        case 3603: exit = kExitSetup, hint = "check --lib: lumioCLIB.dll was not found in " + libDir; break;
+        case 3602:
+            exit = kExitSetup, hint = "check --lib: lumio.conf was not found in " + libDir;
+            break;
+        case 3603:
+            exit = kExitSetup, hint = "check --lib: lumioCLIB.dll was not found in " + libDir;
+            break;
         case 3604:
             exit = kExitSetup;
             hint = "check --lib: lumioCLIB.dll in " + libDir + " could not be loaded (built for another system?)";
             break;
-        case 3600: exit = kExitSetup, hint = "the fax client library is not loaded"; break;
+        case 3600:
+            exit = kExitSetup, hint = "the fax client library is not loaded";
+            break;
         case 3601:
             exit = kExitSetup;
             hint = "the fax client library in " + libDir + " lacks a function this command needs";
             break;
-        case 25: hint = "check --user or RAVOFAX_USER"; break;
-        case 17: hint = "check --session or RAVOFAX_SESSION"; break;
-        case 9: hint = "the account is suspended"; break;
-        case 7: hint = "the account's balance is too low for this fax"; break;
-        case 18: hint = "no such job or mailbox item"; break;
-        case 20: hint = "check --file"; break;
-        case 35: hint = "check --at: YYYYMMDDhhmm"; break;
-        default: break;
+        case 25:
+            hint = "check --user or RAVOFAX_USER";
+            break;
+        case 17:
+            hint = "check --session or RAVOFAX_SESSION";
+            break;
+        case 9:
+            hint = "the account is suspended";
+            break;
+        case 7:
+            hint = "the account's balance is too low for this fax";
+            break;
+        case 18:
+            hint = "no such job or mailbox item";
+            break;
+        case 20:
+            hint = "check --file";
+            break;
+        case 35:
+            hint = "check --at: YYYYMMDDhhmm";
+            break;
+        default:
+            break;
     }
     return Failure(exit, what, code, LastMessage(), hint);
 }

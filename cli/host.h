@@ -3,6 +3,7 @@
 // undone in reverse on every way out.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "cli/events.h"
@@ -18,6 +19,7 @@ struct CommonOptions {
     bool json = false;
 };
 
+std::filesystem::path PathOf(const std::string& utf8);
 // The directory the program runs from, UTF-8.
 std::string ProgramDir();
 // The default of --lib: the bundled stand-in beside the program.

@@ -1,6 +1,5 @@
 // ravofax: send and receive faxes through the RavoFax module, for people and scripts.
 #include <CLI/CLI.hpp>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +12,10 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <csignal>
 #include <pthread.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 using namespace cli;
@@ -189,7 +189,9 @@ int main(int argc, char** argv) {
 
     WatchArgs watch;
     CLI::App* cWatch = sub("watch", "Print every send result and received fax as it arrives, until Ctrl-C");
-    cWatch->add_option("--count", watch.count, "Stop after this many events")->type_name("N")->check(CLI::PositiveNumber);
+    cWatch->add_option("--count", watch.count, "Stop after this many events")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
     cWatch->add_option("--timeout", watch.timeout, "Stop after this many seconds")
         ->type_name("SECONDS")
         ->check(CLI::PositiveNumber);

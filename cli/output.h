@@ -12,11 +12,11 @@ namespace cli {
 // The documented exit codes.
 enum Exit {
     kExitOk = 0,
-    kExitRefused = 1,      // the service (or the module) refused
-    kExitUsage = 2,        // the command line or an input file is wrong
-    kExitSetup = 3,        // the fax client library or its configuration is missing or unusable
-    kExitPartial = 4,      // not every destination was delivered
-    kExitInterrupted = 130 // Ctrl-C before the work was done
+    kExitRefused = 1,       // the service (or the module) refused
+    kExitUsage = 2,         // the command line or an input file is wrong
+    kExitSetup = 3,         // the fax client library or its configuration is missing or unusable
+    kExitPartial = 4,       // not every destination was delivered
+    kExitInterrupted = 130  // Ctrl-C before the work was done
 };
 
 // A failure that ends the command: its exit code and its one line.

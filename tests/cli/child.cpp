@@ -8,12 +8,13 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 extern char** environ;
 #endif
 
@@ -127,8 +128,8 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
     si.hStdOutput = outW;
     si.hStdError = errW;
     const BOOL ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE,
-                                   CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP, envBlock.data(), nullptr,
-                                   &si, &m_impl->pi);
+                                   CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP, envBlock.data(), nullptr, &si,
+                                   &m_impl->pi);
     CloseHandle(outW);
     CloseHandle(errW);
     CloseHandle(nul);

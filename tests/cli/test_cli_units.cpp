@@ -50,16 +50,18 @@ TEST(Encoding, Cp949ToUtf8AndBack) {
 }
 
 TEST(Encoding, DamagedCp949CostsOneReplacementPerBadByte) {
-    EXPECT_EQ(Cp949ToUtf8("a\xFF" "b"), "a" + kFffd + "b");
+    EXPECT_EQ(Cp949ToUtf8("a\xFF"
+                          "b"),
+              "a" + kFffd + "b");
     // A lead byte cut off at the end of the text.
     EXPECT_EQ(Cp949ToUtf8(kHongCp949.substr(0, 5)), Cp949ToUtf8(kHongCp949.substr(0, 4)) + kFffd);
 }
 
 TEST(Encoding, Utf8ThatCp949CannotWriteIsRefused) {
     std::string out;
-    EXPECT_FALSE(Utf8ToCp949("\xF0\x9F\x98\x80", out));       // an emoji
-    EXPECT_FALSE(Utf8ToCp949("ab\xC0\xAF", out));             // overlong, not UTF-8
-    EXPECT_FALSE(Utf8ToCp949("\xED\xA0\x80", out));           // a surrogate
+    EXPECT_FALSE(Utf8ToCp949("\xF0\x9F\x98\x80", out));  // an emoji
+    EXPECT_FALSE(Utf8ToCp949("ab\xC0\xAF", out));        // overlong, not UTF-8
+    EXPECT_FALSE(Utf8ToCp949("\xED\xA0\x80", out));      // a surrogate
 }
 
 TEST(Encoding, Utf8Validation) {
@@ -79,11 +81,11 @@ TEST(Encoding, DisplayWidthCountsColumnsNotBytes) {
         {"abc", 3},
         {kHongUtf8, 6},
         {kHongUtf8 + "a", 7},
-        {"e\xCC\x81", 1},                  // e + combining acute
-        {"\xEF\xBC\xA1", 2},               // fullwidth A
-        {"\xE1\x84\x92\xE1\x85\xA1", 2},   // conjoining jamo: one syllable
-        {"\xE6\x97\xA5", 2},               // a Han character
-        {"a\tb", 2},                       // control characters take no column
+        {"e\xCC\x81", 1},                 // e + combining acute
+        {"\xEF\xBC\xA1", 2},              // fullwidth A
+        {"\xE1\x84\x92\xE1\x85\xA1", 2},  // conjoining jamo: one syllable
+        {"\xE6\x97\xA5", 2},              // a Han character
+        {"a\tb", 2},                      // control characters take no column
     };
     for (const auto& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.width) << c.text;
 }
@@ -112,10 +114,9 @@ TEST(Table, ColumnsAlignByDisplayWidth) {
     Table t({{"NAME"}, {"NUMBER"}, {"PAGES", Table::Right}});
     t.AddRow({kHongUtf8, "0212345678", "2"});
     t.AddRow({"Kim", "01011112222", "10"});
-    const std::string expected =
-        "NAME    NUMBER       PAGES\n" +
-        kHongUtf8 + "  0212345678       2\n"
-        "Kim     01011112222     10\n";
+    const std::string expected = "NAME    NUMBER       PAGES\n" + kHongUtf8 +
+                                 "  0212345678       2\n"
+                                 "Kim     01011112222     10\n";
     EXPECT_EQ(t.Render(), expected);
 }
 
@@ -138,11 +139,12 @@ TEST(Csv, ReadsWhatSpreadsheetsWrite) {
         {"plain", "Kim,021234567\nLee,0311112222", {{"Kim", "021234567", 1}, {"Lee", "0311112222", 2}}},
         {"header, CRLF, BOM", "\xEF\xBB\xBFname,number\r\nKim,02\r\n", {{"Kim", "02", 2}}},
         {"Korean header", "\xEC\x9D\xB4\xEB\xA6\x84,\xEB\xB2\x88\xED\x98\xB8\nKim,02\n", {{"Kim", "02", 2}}},
-        {"quotes", "\"Kim, Lee\",02\n\"say \"\"hi\"\"\" , \"03\"\n",
-         {{"Kim, Lee", "02", 1}, {"say \"hi\"", "03", 2}}},
+        {"quotes", "\"Kim, Lee\",02\n\"say \"\"hi\"\"\" , \"03\"\n", {{"Kim, Lee", "02", 1}, {"say \"hi\"", "03", 2}}},
         {"blanks trimmed, blank rows and extra columns",
-         "  Kim  , 02 ,Seoul\n\n,,\n   \nLee,03,,\n", {{"Kim", "02", 1}, {"Lee", "03", 5}}},
-        {"a quoted line break counts for the next row's line", "\"a\nb\",01\nc,02\n",
+         "  Kim  , 02 ,Seoul\n\n,,\n   \nLee,03,,\n",
+         {{"Kim", "02", 1}, {"Lee", "03", 5}}},
+        {"a quoted line break counts for the next row's line",
+         "\"a\nb\",01\nc,02\n",
          {{"a\nb", "01", 1}, {"c", "02", 3}}},
         {"CP949 file", kHongCp949 + ",0212345678\n", {{kHongUtf8, "0212345678", 1}}},
         {"CR only", "a,1\rb,2\r", {{"a", "1", 1}, {"b", "2", 2}}},
@@ -224,8 +226,7 @@ TEST(Args, DestinationChecks) {
         {{"a\nb", "02"}, false},
         {{"\xF0\x9F\x98\x80", "02"}, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CheckDestination(c.d).empty(), c.ok) << c.d.name << " " << c.d.number;
+    for (const auto& c : cases) EXPECT_EQ(CheckDestination(c.d).empty(), c.ok) << c.d.name << " " << c.d.number;
 }
 
 TEST(Args, SubjectChecks) {
