@@ -339,19 +339,19 @@ int Send(Context& ctx, const SendArgs& a) {
 
 namespace {
 
-// A time of --from / --to: YYYYMMDD, YYYYMMDDhhmm or YYYYMMDDhhmmss, with
-// any of "-: T" between the parts; a range's end is taken to its last second.
-std::string ListTime(const std::string& given, const char* option, bool end) {
-    if (given.empty()) return end ? "99991231235959" : "00000101000000";
+// A time of --from / --to: YYYYMMDD, YYYYMMDDhh, YYYYMMDDhhmm or
+// YYYYMMDDhhmmss, with any of "-: T" between the parts; empty for no bound.
+std::string ListTime(const std::string& given, const char* option) {
     std::string t;
     for (char c : given)
         if (c != '-' && c != ':' && c != ' ' && c != 'T') t += c;
-    const bool shapeOk = (t.size() == 8 || t.size() == 12 || t.size() == 14) && IsValidDay(t.substr(0, 8)) &&
-                         (t.size() == 8 || IsValidMinute(t.substr(0, 12))) &&
-                         (t.size() != 14 || (t[12] >= '0' && t[12] <= '5' && t[13] >= '0' && t[13] <= '9'));
-    if (!shapeOk) throw Failure(kExitUsage, std::string(option) + " " + given + ": expected YYYYMMDD[hhmm[ss]]");
-    const std::string fill = end ? "235959" : "000000";
-    return t + fill.substr(t.size() - 8);
+    if (t.empty()) return t;
+    const std::string full = t + std::string("000000").substr(0, t.size() < 14 ? 14 - t.size() : 0);
+    const bool ok = (t.size() == 8 || t.size() == 10 || t.size() == 12 || t.size() == 14) &&
+                    IsValidMinute(full.substr(0, 12)) && full[12] >= '0' && full[12] <= '5' && full[13] >= '0' &&
+                    full[13] <= '9';
+    if (!ok) throw Failure(kExitUsage, std::string(option) + " " + given + ": expected YYYYMMDD[hh[mm[ss]]]");
+    return t;
 }
 
 // The mailbox list takes its range as numbers: the day, YYYYMMDD.
@@ -397,7 +397,7 @@ std::string ListFooter(int items, int total, const char* noun) {
 
 int Jobs(Context& ctx, const ListArgs& a) {
     const PageArgs p = CheckPaging(a);
-    const std::string from = ListTime(a.from, "--from", false), to = ListTime(a.to, "--to", true);
+    const std::string from = ListTime(a.from, "--from"), to = ListTime(a.to, "--to");
     Host host(ctx.common);
     host.Open();
 
@@ -445,7 +445,7 @@ int Jobs(Context& ctx, const ListArgs& a) {
 
 int Inbox(Context& ctx, const ListArgs& a) {
     const PageArgs p = CheckPaging(a);
-    const std::string from = ListTime(a.from, "--from", false), to = ListTime(a.to, "--to", true);
+    const std::string from = ListTime(a.from, "--from"), to = ListTime(a.to, "--to");
     const int fromNumber = MailboxTime(from), toNumber = MailboxTime(to);
     Host host(ctx.common);
     host.Open();
