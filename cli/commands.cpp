@@ -494,6 +494,10 @@ int Status(Context& ctx, int job, int subJob, bool haveSubJob) {
         throw ModuleFailure("no status for job " + std::to_string(job) + " sub-job " + std::to_string(subJob));
     tag_FAX_JOB_STATUS_INFO s{};
     if (!VelomaFaxJobStatusInfo(job, &s)) throw ModuleFailure("no status for job " + std::to_string(job));
+    // The service's answer code comes in the record, not as the last error.
+    if (s.nResultCode != 0)
+        throw Failure(kExitRefused, "no status for job " + std::to_string(job), s.nResultCode, "",
+                      s.nResultCode == 18 ? "no such job" : "");
     ctx.out->Record(JsonObject()
                         .Add("type", "status")
                         .Add("job_id", s.nJobId)
@@ -501,16 +505,12 @@ int Status(Context& ctx, int job, int subJob, bool haveSubJob) {
                         .Add("sub_job_id", s.nSubJobId)
                         .Add("job_type", s.nJobType)
                         .Add("report_type", s.nReportType)
-                        .Add("result", s.nResultCode)
                         .Add("result_count", s.nResultCnt)
                         .Add("subject", Field(s.szSubject))
                         .Add("sent", Field(s.szSendTime))
                         .Add("total", s.nTotalCnt)
                         .Add("delivered", s.nSuccessCnt)
                         .Add("failed", s.nErrorCnt));
-    if (s.nResultCode != 0 && s.nTotalCnt == 0 && ctx.out->json()) return kExitRefused;
-    if (s.nResultCode != 0 && s.nTotalCnt == 0)
-        throw Failure(kExitRefused, "no status for job " + std::to_string(job), s.nResultCode, "", "no such job");
     Table t({{"FIELD"}, {"VALUE"}});
     t.AddRow({"job", std::to_string(s.nJobId)});
     t.AddRow({"message", std::to_string(s.nMsgId)});
@@ -521,7 +521,6 @@ int Status(Context& ctx, int job, int subJob, bool haveSubJob) {
     t.AddRow({"delivered", std::to_string(s.nSuccessCnt)});
     t.AddRow({"failed", std::to_string(s.nErrorCnt)});
     t.AddRow({"pending", std::to_string(s.nTotalCnt - s.nSuccessCnt - s.nErrorCnt)});
-    t.AddRow({"result", std::to_string(s.nResultCode)});
     std::string text = t.Render();
     text.erase(0, text.find('\n') + 1);  // a key-value list needs no header
     text.pop_back();

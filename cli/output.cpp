@@ -30,7 +30,8 @@ void Output::Error(const Failure& f) const {
         return;
     }
     std::string line = "ravofax: " + std::string(f.what());
-    if (f.code != 0 || !f.message.empty()) line += " (" + std::to_string(f.code) + " " + f.message + ")";
+    if (f.code != 0 || !f.message.empty())
+        line += " (" + std::to_string(f.code) + (f.message.empty() ? "" : " " + f.message) + ")";
     if (!f.hint.empty()) line += "; " + f.hint;
     Write(Stream::Err, line + "\n");
 }

@@ -425,4 +425,21 @@ TEST_F(Cli, CtrlCReportsTheAcceptedJobAndLogsOut) {
     EXPECT_EQ(OfType(JsonLines(w.out), "stopped").size(), 1u) << w.out;
 }
 
+TEST_F(Cli, WatchPrintsAFaxAsItArrives) {
+    Child watch(Program(), {"watch", "--lib", Lib(), "--json", "--count", "1", "--timeout", "60"}, Env());
+    ASSERT_TRUE(watch.WaitForOut("\"watching\"", std::chrono::seconds(60)));
+    // A scan dropped into the stand-in's inbox is received from the number in its name.
+    rt::WriteFile(m_dir / "scan.tmp", "one page\n");
+    std::filesystem::rename(m_dir / "scan.tmp", rt::JoinPath(rt::JoinPath(State(), "inbox"), "0212345678_scan.txt"));
+    Result w = watch.Wait(std::chrono::seconds(60));
+    EXPECT_EQ(w.exit, 0) << w.err;
+    std::vector<json> received = OfType(JsonLines(w.out), "received");
+    ASSERT_EQ(received.size(), 1u) << w.out;
+    EXPECT_EQ(received[0]["from"], "0212345678");
+    EXPECT_EQ(received[0]["pages"], 1);
+
+    Result inbox = Ravofax({"inbox", "--new"});
+    EXPECT_NE(inbox.out.find("0212345678"), std::string::npos) << inbox.out;
+}
+
 }  // namespace
