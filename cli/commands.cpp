@@ -47,10 +47,16 @@ std::string Seconds(double s) {
     return buf;
 }
 
-// "202501311530" -> "2025-01-31 15:30"; other texts as they are.
-std::string ShowMinute(const std::string& t) {
-    if (t.size() != 12 || !IsValidMinute(t)) return t;
-    return t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2) + " " + t.substr(8, 2) + ":" + t.substr(10, 2);
+// For people: "202501311530" -> "2025-01-31 15:30", "20250131153002" ->
+// "2025-01-31 15:30:02"; other texts as they are.
+std::string ShowTime(const std::string& t) {
+    if ((t.size() != 12 && t.size() != 14) || !IsValidMinute(t.substr(0, 12))) return t;
+    for (char c : t)
+        if (c < '0' || c > '9') return t;
+    std::string out =
+        t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2) + " " + t.substr(8, 2) + ":" + t.substr(10, 2);
+    if (t.size() == 14) out += ":" + t.substr(12, 2);
+    return out;
 }
 
 // Frees a list record's array on every way out.
@@ -259,7 +265,9 @@ void PrintResults(Context& ctx, const std::vector<Row>& rows, int pages) {
                   std::to_string(r.result.nPages) + "/" + std::to_string(pages), std::to_string(r.result.nDuration),
                   std::to_string(r.result.nFee)});
     }
-    ctx.out->Text(t.Render());
+    std::string text = t.Render();
+    text.pop_back();
+    ctx.out->Text(text);
 }
 
 }  // namespace
@@ -302,7 +310,7 @@ int Send(Context& ctx, const SendArgs& a) {
                         .Add("destinations", static_cast<int>(rows.size()))
                         .Add("duplicates", duplicates));
     std::string line = "job " + std::to_string(jobId) +
-                       (reserve ? " reserved for " + ShowMinute(a.at) : std::string(" accepted")) + ": message " +
+                       (reserve ? " reserved for " + ShowTime(a.at) : std::string(" accepted")) + ": message " +
                        std::to_string(msgId) + ", type " + std::to_string(jobType) + ", " + std::to_string(pages) +
                        (pages == 1 ? " page, " : " pages, ") + std::to_string(rows.size()) +
                        (rows.size() == 1 ? " destination" : " destinations");
@@ -388,9 +396,9 @@ void Paginate(Context& ctx, const ListArgs& a, const PageArgs& p, Fetch fetch, i
     }
 }
 
-std::string ListFooter(int items, int total, const char* noun) {
-    if (items == 0) return std::string("no ") + noun + "s";
-    return std::to_string(items) + " of " + std::to_string(total) + " " + noun + (total == 1 ? "" : "s");
+std::string ListFooter(int items, int total, const char* one, const char* many) {
+    if (items == 0) return std::string("no ") + many;
+    return std::to_string(items) + " of " + std::to_string(total) + " " + (total == 1 ? one : many);
 }
 
 }  // namespace
@@ -432,14 +440,14 @@ int Jobs(Context& ctx, const ListArgs& a) {
                                     .Add("result", j.nResult)
                                     .Add("index", j.nCurNo)
                                     .Add("total", j.nTotal));
-                t.AddRow({std::to_string(j.nJobId), std::to_string(j.nSubJobId), Field(j.szSendTime), Field(j.szName),
+                t.AddRow({std::to_string(j.nJobId), std::to_string(j.nSubJobId), ShowTime(Field(j.szSendTime)), Field(j.szName),
                           Field(j.szFaxNum), std::to_string(j.nResult), Field(j.szSubject)});
             }
         },
         items, total);
     ctx.out->Record(JsonObject().Add("type", "list").Add("items", items).Add("total", total));
     if (items > 0) ctx.out->Text(t.Render().erase(t.Render().size() - 1));
-    ctx.out->Text(ListFooter(items, total, "job"));
+    ctx.out->Text(ListFooter(items, total, "job", "jobs"));
     return kExitOk;
 }
 
@@ -474,14 +482,14 @@ int Inbox(Context& ctx, const ListArgs& a) {
                                     .Add("read", m.bIsOpen != 0)
                                     .Add("index", m.nCurrentNo)
                                     .Add("total", m.nTotalNo));
-                t.AddRow({std::to_string(m.nMsgId), Field(m.szSendNum), Field(m.szRecvNum), Field(m.szRecvTime),
+                t.AddRow({std::to_string(m.nMsgId), Field(m.szSendNum), Field(m.szRecvNum), ShowTime(Field(m.szRecvTime)),
                           std::to_string(m.nPages), m.bIsOpen ? "yes" : "no"});
             }
         },
         items, total);
     ctx.out->Record(JsonObject().Add("type", "list").Add("items", items).Add("total", total));
     if (items > 0) ctx.out->Text(t.Render().erase(t.Render().size() - 1));
-    ctx.out->Text(ListFooter(items, total, a.onlyNew ? "new fax" : "fax"));
+    ctx.out->Text(ListFooter(items, total, a.onlyNew ? "new fax" : "fax", a.onlyNew ? "new faxes" : "faxes"));
     return kExitOk;
 }
 
@@ -516,7 +524,7 @@ int Status(Context& ctx, int job, int subJob, bool haveSubJob) {
     t.AddRow({"message", std::to_string(s.nMsgId)});
     t.AddRow({"type", std::to_string(s.nJobType)});
     t.AddRow({"subject", Field(s.szSubject)});
-    t.AddRow({"sent", Field(s.szSendTime)});
+    t.AddRow({"sent", ShowTime(Field(s.szSendTime))});
     t.AddRow({"destinations", std::to_string(s.nTotalCnt)});
     t.AddRow({"delivered", std::to_string(s.nSuccessCnt)});
     t.AddRow({"failed", std::to_string(s.nErrorCnt)});
