@@ -128,7 +128,7 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
     si.hStdOutput = outW;
     si.hStdError = errW;
     const BOOL ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE,
-                                   CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP, envBlock.data(), nullptr, &si,
+                                   CREATE_UNICODE_ENVIRONMENT, envBlock.data(), nullptr, &si,
                                    &m_impl->pi);
     CloseHandle(outW);
     CloseHandle(errW);
@@ -150,8 +150,21 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
     m_impl->errReader = std::thread(reader, errR, false);
 }
 
+namespace {
+// Ctrl-C reaches the processes of one console: the tests get a console of
+// their own, which the program inherits, and let the key pass over themselves.
+BOOL WINAPI PassOver(DWORD) { return TRUE; }
+struct Console {
+    Console() {
+        FreeConsole();
+        AllocConsole();
+        SetConsoleCtrlHandler(PassOver, TRUE);
+    }
+} g_console;
+}  // namespace
+
 void Child::Interrupt() {
-    if (m_impl->pi.hProcess) GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, m_impl->pi.dwProcessId);
+    if (m_impl->pi.hProcess) GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
 }
 
 Result Child::Wait(std::chrono::seconds timeout) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <ctime>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -187,9 +188,12 @@ TEST_F(Cli, SendWaitReportsEveryDestinationAndSaysWhetherAllArrived) {
 }
 
 TEST_F(Cli, ReserveGoesOutAtItsTime) {
-    Result r = Ravofax({"send", "--file", Doc(), "--to", "A=0311112222", "--at", "209912312359", "--wait"});
+    // The last minute of next year; the stand-in here fires reserved jobs at once.
+    const std::time_t now = std::time(nullptr);
+    const std::string year = std::to_string(std::localtime(&now)->tm_year + 1900 + 1);
+    Result r = Ravofax({"send", "--file", Doc(), "--to", "A=0311112222", "--at", year + "12312359", "--wait"});
     EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_NE(r.out.find("reserved for 2099-12-31 23:59"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("reserved for " + year + "-12-31 23:59"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("1 of 1 delivered"), std::string::npos) << r.out;
 
     Result jobs = Ravofax({"--json", "jobs"});
