@@ -2,6 +2,8 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -167,6 +169,8 @@ void Child::Interrupt() {
     if (m_impl->pi.hProcess) GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
 }
 
+std::string Child::CommandLine() const { return {}; }
+
 Result Child::Wait(std::chrono::seconds timeout) {
     Result r;
     if (!m_impl->pi.hProcess) return r;
@@ -265,6 +269,14 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
 
 void Child::Interrupt() {
     if (m_impl->pid > 0) kill(m_impl->pid, SIGINT);
+}
+
+std::string Child::CommandLine() const {
+    std::ifstream in("/proc/" + std::to_string(m_impl->pid) + "/cmdline", std::ios::binary);
+    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (char& c : s)
+        if (c == '\0') c = ' ';
+    return s;
 }
 
 Result Child::Wait(std::chrono::seconds timeout) {

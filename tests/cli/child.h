@@ -28,6 +28,9 @@ public:
     bool WaitForOut(const std::string& text, std::chrono::milliseconds timeout);
     // Ctrl-C, as a terminal sends it.
     void Interrupt();
+    // What the process list shows of the program's command line (empty where
+    // the system has no /proc).
+    std::string CommandLine() const;
     // Kills the program when it outlives the time; its exit is then -1.
     Result Wait(std::chrono::seconds timeout = std::chrono::seconds(120));
 

@@ -360,6 +360,17 @@ TEST_F(Cli, TheSessionIdIsNeverShownOrLogged) {
             EXPECT_EQ(text.find(secret), std::string::npos) << text;
     }
 
+#if !defined(_WIN32)
+    // Off Windows it leaves the process list as soon as the program has read it.
+    Child watch(Program(), {"watch", "--lib", Lib(), "--json", "--session", kSession}, Env());
+    ASSERT_TRUE(watch.WaitForOut("\"watching\"", std::chrono::seconds(60)));
+    const std::string shown = watch.CommandLine();
+    watch.Interrupt();
+    EXPECT_EQ(watch.Wait().exit, 0);
+    EXPECT_NE(shown.find("--session"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(kSession), std::string::npos) << shown;
+#endif
+
     Result missing = clitest::Run(Program(), {"jobs", "--lib", Lib()}, {{"RAVOFAX_USER", kUser}, {"RAVOFAX_SESSION", ""}});
     EXPECT_EQ(missing.exit, 2);
     EXPECT_NE(missing.err.find("no session id"), std::string::npos);
