@@ -3,6 +3,7 @@
 // the host's memory is untouched, nothing leaks (LeakSanitizer), and the
 // module stays usable.
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -65,6 +66,40 @@ struct Scenario {
     return ok ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << what;
 }
 
+// A list query whose answer holds two items: 1 with the array, or 0 with
+// 3605 and the host's record as it was.
+template <class List>
+Scenario ListQuery(const char* name, TdEntry entry, int (*call)(const rt::Api&, List*)) {
+    auto setup = [entry](Ctx& c) {
+        c.Login();
+        tag_FAX_LIST_RESULT& a = c.td().script[entry].list;
+        a.nCount = 2;
+        strcpy(a.szItem[0], "1^2^a");
+        strcpy(a.szItem[1], "3^4^b");
+    };
+    auto run = [call](Ctx& c) {
+        rt::Guarded<List> list;
+        int r = call(c.m.api(), &list.value);
+        if (r == 1) {
+            c.m->VelomaFreeList(&list.value);
+            return Is(list.value.nCount == 2, "count");
+        }
+        if (!list.Untouched()) return ::testing::AssertionFailure() << "record written on failure";
+        return OkOrOutOfMemory(c, r);
+    };
+    auto again = [call](Ctx& c) {
+        List list{};
+        int r = call(c.m.api(), &list);
+        c.m->VelomaFreeList(&list);
+        return Is(r == 1 && list.nCount == 2, "list after a failed one");
+    };
+    return {name, setup, run, again};
+}
+
+int CallJobList(const rt::Api& m, tag_FAX_JOBID_LIST* l) { return m.VelomaFaxJobList(10, 1, "a", "b", l); }
+int CallMbnNew(const rt::Api& m, tag_FAX_MBN_INFO_LIST* l) { return m.VelomaFaxMbnNew(10, 1, "a", "b", l); }
+int CallMbnList(const rt::Api& m, tag_FAX_MBN_INFO_LIST* l) { return m.VelomaFaxMbnList(10, 1, 0, 0, l); }
+
 std::vector<Scenario> Scenarios() {
     return {
         {"init", [](Ctx&) {}, [](Ctx& c) { return OkOrOutOfMemory(c, c.m->VelomaFaxInit(c.dir.path().c_str())); },
@@ -119,6 +154,9 @@ std::vector<Scenario> Scenarios() {
              c.m->VelomaFaxDebug(1);
              return Is(c.m->VelomaFaxInit(c.dir.path().c_str()) == 1, "init after debug");
          }},
+        ListQuery<tag_FAX_JOBID_LIST>("job list", TD_JOBLIST, CallJobList),
+        ListQuery<tag_FAX_MBN_INFO_LIST>("new received faxes", TD_MBNNEW, CallMbnNew),
+        ListQuery<tag_FAX_MBN_INFO_LIST>("received faxes", TD_MBNLIST, CallMbnList),
         // The 17th entry grows both the entries and their index.
         {"add a destination",
          [](Ctx& c) {
