@@ -4,8 +4,9 @@
 #include <cstring>
 
 #if defined(_WIN32)
-#include <shellapi.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 #else
 #include <iconv.h>
 #include <langinfo.h>
