@@ -29,7 +29,6 @@ constexpr int kFeeType = 0;
 
 constexpr int kMaxPageLines = 32;  // what one answer of the library holds
 constexpr int kFirstPage = 1;
-constexpr int kDefaultPageLines = 20;
 
 std::string Field(const char* text, size_t width) {
     size_t n = 0;
@@ -374,7 +373,7 @@ struct PageArgs {
 };
 
 PageArgs CheckPaging(const ListArgs& a) {
-    PageArgs p{a.lines == 0 ? kDefaultPageLines : a.lines, a.page == 0 ? kFirstPage : a.page};
+    PageArgs p{a.lines, a.page};
     if (p.lines < 1 || p.lines > kMaxPageLines)
         throw Failure(kExitUsage, "--lines must be 1 to " + std::to_string(kMaxPageLines));
     if (p.page < kFirstPage) throw Failure(kExitUsage, "--page starts at " + std::to_string(kFirstPage));

@@ -32,8 +32,8 @@ int Send(Context& ctx, const SendArgs& a);
 
 struct ListArgs {
     std::string from, to;  // times as the command line gave them
-    int page = 0;          // 0: the first
-    int lines = 0;         // 0: the default
+    int page = 1;          // from 1
+    int lines = 20;        // 1 to 32, what one answer of the library holds
     bool all = false;
     bool onlyNew = false;  // inbox --new
 };

@@ -196,6 +196,22 @@ int main(int argc, char** argv) {
         ->type_name("SECONDS")
         ->check(CLI::PositiveNumber);
 
+    // The first word that is no option names the command.
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (!args[i].empty() && args[i][0] == '-') {
+            if (args[i] == "--lib" || args[i] == "--user" || args[i] == "--session") ++i;
+            continue;
+        }
+        bool known = false;
+        for (const CLI::App* c : app.get_subcommands({})) known = known || c->get_name() == args[i];
+        if (!known) {
+            bool json = false;
+            for (const std::string& a : args) json = json || a == "--json";
+            Output(json).Error(Failure(kExitUsage, "usage: no command " + args[i] + " (see ravofax --help)"));
+            return kExitUsage;
+        }
+        break;
+    }
     bool jsonAsked = false;
     for (size_t i = 1; i < args.size(); ++i) jsonAsked = jsonAsked || args[i] == "--json";
     try {
@@ -208,7 +224,10 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        Output(jsonAsked).Error(Failure(kExitUsage, std::string("usage: ") + e.what() + " (see ravofax --help)"));
+        std::string help = "ravofax --help";
+        for (const CLI::App* c : app.get_subcommands({}))
+            if (c->parsed()) help = "ravofax " + c->get_name() + " --help";
+        Output(jsonAsked).Error(Failure(kExitUsage, std::string("usage: ") + e.what() + " (see " + help + ")"));
         return kExitUsage;
     }
 

@@ -385,6 +385,7 @@ TEST_F(Cli, UsageErrorsAreOneLineAndExitTwo) {
         {"send", "--file", m_dir / "missing.pdf", "--to", "A=02"},
         {"send", "--to", "A=02"},  // --file is required
         {"jobs", "--lines", "33"},
+        {"inbox", "--page", "0"},
         {"jobs", "--from", "2024-13-01"},
         {"bogus"},
     };
