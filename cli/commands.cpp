@@ -225,7 +225,7 @@ bool WaitForResults(Context& ctx, int jobId, std::vector<Row>& rows, int pages, 
         const bool found = VelomaFaxSendDetailInfo(e.pos, &rec) != 0;
         VelomaFaxRmvSendDetail(e.pos);
         if (!found || rec.nJobId != jobId || bySubJob.count(rec.nSubJobId)) continue;
-        auto it = waiting.find(Field(rec.szDestAddr));
+        auto it = waiting.find(NormalizeNumber(Field(rec.szDestAddr)));
         if (it == waiting.end() || it->second.empty()) continue;
         const size_t i = it->second.front();
         it->second.pop_front();
