@@ -187,6 +187,23 @@ TEST_F(Cli, SendWaitReportsEveryDestinationAndSaysWhetherAllArrived) {
     EXPECT_NE(ok.out.find("2 of 2 delivered"), std::string::npos) << ok.out;
 }
 
+TEST_F(Cli, ASendResultDeliveredTwiceCountsOnce) {
+    WriteConf("duplicate_results = true\n");
+    // Two names at one number: each must get its own sub-job's result.
+    Result r = Ravofax({"--json", "send", "--file", Doc(), "--wait", "--to", "A=0311112222", "--to", "A2=0311112222",
+                        "--to", "B=" + kBusy});
+    EXPECT_EQ(r.exit, 4) << r.err;
+    std::vector<json> records = JsonLines(r.out);
+    std::vector<json> results = OfType(records, "result");
+    ASSERT_EQ(results.size(), 3u);
+    std::set<int> subs;
+    for (const json& res : results) subs.insert(res["sub_job_id"].get<int>());
+    EXPECT_EQ(subs.size(), 3u);
+    const json summary = OfType(records, "summary").at(0);
+    EXPECT_EQ(summary["delivered"], 2);
+    EXPECT_EQ(summary["failed"], 1);
+}
+
 TEST_F(Cli, ReserveGoesOutAtItsTime) {
     // The last minute of next year; the stand-in here fires reserved jobs at once.
     const std::time_t now = std::time(nullptr);
