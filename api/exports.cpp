@@ -54,12 +54,41 @@ void RAVOFAX_CALL VelomaFaxLogout(void) {
     GuardedVoid([](CVelomaFaxClient& c) { c.VelomaFaxLogout(); });
 }
 
+int RAVOFAX_CALL VelomaFaxSend(int nMsgId, int nJobType, int nFeeType, const char* szSubject, const char* szFilePath,
+                               int* pnRetMsgId, int* pnRetJobId, int* pnRetJobType, int* pnRetPages) {
+    return Guarded(0, [&](CVelomaFaxClient& c) {
+        return c.VelomaFaxSend(nMsgId, nJobType, nFeeType, szSubject, szFilePath, pnRetMsgId, pnRetJobId,
+                               pnRetJobType, pnRetPages) ? 1 : 0;
+    });
+}
+
+int RAVOFAX_CALL VelomaFaxReserve(int nMsgId, int nJobType, int nFeeType, const char* szSubject,
+                                  const char* szFilePath, const char* szReserveTime, int* pnRetMsgId,
+                                  int* pnRetJobId, int* pnRetJobType, int* pnRetPages) {
+    return Guarded(0, [&](CVelomaFaxClient& c) {
+        return c.VelomaFaxReserve(nMsgId, nJobType, nFeeType, szSubject, szFilePath, szReserveTime, pnRetMsgId,
+                                  pnRetJobId, pnRetJobType, pnRetPages) ? 1 : 0;
+    });
+}
+
+int RAVOFAX_CALL VelomaFaxCancel(int nJobId, int nSubJobId) {
+    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxJobCancel(nJobId, nSubJobId) ? 1 : 0; });
+}
+
 void RAVOFAX_CALL VelomaFaxSendEvent(RavoFaxWnd hWnd, unsigned int uMsg) {
     GuardedVoid([&](CVelomaFaxClient& c) { c.SetSendEvent(hWnd, uMsg); });
 }
 
 void RAVOFAX_CALL VelomaFaxRecvEvent(RavoFaxWnd hWnd, unsigned int uMsg) {
     GuardedVoid([&](CVelomaFaxClient& c) { c.SetRecvEvent(hWnd, uMsg); });
+}
+
+int RAVOFAX_CALL VelomaGetFaxNumbers(tag_FAX_DEST_ADDR_LIST* pDestAddrList) {
+    return Guarded(0, [&](CVelomaFaxClient& c) { return c.GetDestAddr(pDestAddrList); });
+}
+
+int RAVOFAX_CALL VelomaFaxGetNumberCount(void) {
+    return Guarded(0, [](CVelomaFaxClient& c) { return c.DestAddrCount(); });
 }
 
 int RAVOFAX_CALL VelomaFaxSendDetailInfo(RAVOFAX_POS posDetail, tag_FAX_SEND_DETAIL_INFO* pSendDetailInfo) {
@@ -70,6 +99,10 @@ int RAVOFAX_CALL VelomaFaxRecvDetailInfo(RAVOFAX_POS posDetail, tag_FAX_RECV_DET
     return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxRecvDetailInfo(posDetail, pRecvDetailInfo); });
 }
 
+int RAVOFAX_CALL VelomaFaxReSend(int nJobId, int nSubJobId) {
+    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxReSend(nJobId, nSubJobId) ? 1 : 0; });
+}
+
 void RAVOFAX_CALL VelomaFaxRmvSendDetail(RAVOFAX_POS posDetail) {
     GuardedVoid([&](CVelomaFaxClient& c) { c.VelomaFaxRmvSendDetail(posDetail); });
 }
@@ -78,8 +111,56 @@ void RAVOFAX_CALL VelomaFaxRmvRecvDetail(RAVOFAX_POS posDetail) {
     GuardedVoid([&](CVelomaFaxClient& c) { c.VelomaFaxRmvRecvDetail(posDetail); });
 }
 
+int RAVOFAX_CALL VelomaFaxJobList(int nPageLines, int nPageIndex, const char* szStartTime, const char* szEndTime,
+                                 tag_FAX_JOBID_LIST* pJobIdList) {
+    return Guarded(0, [&](CVelomaFaxClient& c) {
+        return c.VelomaFaxJobList(nPageLines, nPageIndex, szStartTime, szEndTime, pJobIdList) ? 1 : 0;
+    });
+}
+
+int RAVOFAX_CALL VelomaFaxJobInfo(int nJobId, int nSubJobId) {
+    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxJobInfo(nJobId, nSubJobId); });
+}
+
+int RAVOFAX_CALL VelomaFaxJobStatusInfo(int nJobId, tag_FAX_JOB_STATUS_INFO* pJobStatusInfo) {
+    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxJobStatusInfo(nJobId, pJobStatusInfo) ? 1 : 0; });
+}
+
+int RAVOFAX_CALL VelomaFaxMbnInfo(int nMbnArg) {
+    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxMbnInfo(nMbnArg) ? 1 : 0; });
+}
+
+int RAVOFAX_CALL VelomaFaxMbnNew(int nPageLines, int nPageIndex, const char* szStartTime, const char* szEndTime,
+                                tag_FAX_MBN_INFO_LIST* pMbnInfoList) {
+    return Guarded(0, [&](CVelomaFaxClient& c) {
+        return c.VelomaFaxMbnNew(nPageLines, nPageIndex, szStartTime, szEndTime, pMbnInfoList) ? 1 : 0;
+    });
+}
+
+int RAVOFAX_CALL VelomaFaxMbnList(int nPageLines, int nPageIndex, int nStartTime, int nEndTime,
+                                 tag_FAX_MBN_INFO_LIST* pMbnInfoList) {
+    return Guarded(0, [&](CVelomaFaxClient& c) {
+        return c.VelomaFaxMbnList(nPageLines, nPageIndex, nStartTime, nEndTime, pMbnInfoList) ? 1 : 0;
+    });
+}
+
+int RAVOFAX_CALL VelomaFaxConfig(int nUseInfoMail, const char* szMail, int nUseInfoSms, const char* szSms,
+                                int nUseInfoMobile, const char* szMobile) {
+    return Guarded(0, [&](CVelomaFaxClient& c) {
+        return c.VelomaFaxConfig(nUseInfoMail, szMail, nUseInfoSms, szSms, nUseInfoMobile, szMobile) ? 1 : 0;
+    });
+}
+
 void RAVOFAX_CALL VelomaFreeList(void* pList) {
     GuardedVoid([&](CVelomaFaxClient&) { FreeListArray(pList); });
+}
+
+int RAVOFAX_CALL VelomaAddFaxNumber(const char* szName, const char* szFaxNumber) {
+    return Guarded(0, [&](CVelomaFaxClient& c) { return c.AddDestAddr(szName, szFaxNumber); });
+}
+
+int RAVOFAX_CALL VelomaClearFaxNumber(void) {
+    return Guarded(1, [](CVelomaFaxClient& c) { return c.ClearDestAddr(); });
 }
 
 int RAVOFAX_CALL VelomaFaxLastErrorCode(void) {

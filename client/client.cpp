@@ -9,7 +9,6 @@ CVelomaFaxClient* g_pFaxClient = nullptr;
 namespace {
 constexpr const char* kInitLog = "CVelomaFaxClient::InitVelomaFax";
 constexpr const char* kExitLog = "CVelomaFaxClient::ExitVelomaFax";
-constexpr const char* kClearLog = "CVelomaFaxClient::ClearDestAddr";
 constexpr const char* kLibFile = "lumioCLIB.dll";
 constexpr const char* kConfFile = "lumio.conf";
 }  // namespace
@@ -53,13 +52,6 @@ bool CVelomaFaxClient::RequireLogin(const char* logName, int line, const char* f
     if (failText) WriteLog(logName, line, "%s", failText);
     SetLastErrorCode(kErrNotLoggedIn);
     return false;
-}
-
-int CVelomaFaxClient::ClearDestAddr() {
-    WriteLog(kClearLog, __LINE__, "");
-    WriteLog(kClearLog, __LINE__, "[FAX CLEAR ADDR]");
-    m_lstDestAddr.clear();
-    return 1;
 }
 
 void CVelomaFaxClient::ExitVelomaFax() {

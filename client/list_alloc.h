@@ -8,11 +8,15 @@
 
 namespace ravofax {
 
+// The allocator behind every list array; tests swap it to make it fail.
+using ListCallocFn = void* (*)(size_t count, size_t size);
+inline ListCallocFn g_pfnListCalloc = [](size_t count, size_t size) { return std::calloc(count, size); };
+
 // Null when the block cannot be allocated (or n is not positive).
 template <class T>
 T* AllocListArray(int n) noexcept {
     if (n <= 0) return nullptr;
-    return static_cast<T*>(std::calloc(static_cast<size_t>(n), sizeof(T)));
+    return static_cast<T*>(g_pfnListCalloc(static_cast<size_t>(n), sizeof(T)));
 }
 
 // The shape every list record shares: a count, then the array's address.

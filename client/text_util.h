@@ -3,21 +3,23 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace ravofax {
 
 // Decimal conversion as the C library's atoi reads it (leading blanks, a
 // sign, digits), with a 32-bit result that saturates instead of overflowing,
-// so every platform gives the same value. Null gives 0.
-inline int ParseInt(const char* s) {
-    if (!s) return 0;
-    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+// so every platform gives the same value. Reads at most n bytes and stops at
+// a NUL, so a field inside a longer text converts on its own.
+inline int ParseInt(const char* s, size_t n) {
+    size_t i = 0;
+    while (i < n && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
     bool neg = false;
-    if (*s == '+' || *s == '-') neg = *s++ == '-';
+    if (i < n && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
     long long v = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) {
-        v = v * 10 + (*s - '0');
+    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) {
+        v = v * 10 + (s[i] - '0');
         if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
     }
     if (neg) v = -v;
@@ -25,6 +27,9 @@ inline int ParseInt(const char* s) {
     if (v < INT_MIN) return INT_MIN;
     return static_cast<int>(v);
 }
+
+// The same over a NUL-terminated text; null gives 0.
+inline int ParseInt(const char* s) { return s ? ParseInt(s, SIZE_MAX) : 0; }
 
 // Copies src into a fixed field of `width` bytes: cut to width - 1 and always
 // NUL-terminated; the bytes after the text are left as they were (the caller
@@ -39,6 +44,15 @@ inline void CopyField(char* dst, size_t width, const char* src) {
 template <size_t N>
 inline void CopyField(char (&dst)[N], const char* src) {
     CopyField(dst, N, src);
+}
+
+// The same for the n bytes at src, a field inside a longer text.
+template <size_t N>
+inline void CopyField(char (&dst)[N], const char* src, size_t n) {
+    static_assert(N > 0);
+    if (n > N - 1) n = N - 1;
+    memcpy(dst, src, n);
+    dst[n] = '\0';
 }
 
 }  // namespace ravofax

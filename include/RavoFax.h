@@ -207,9 +207,10 @@ RAVOFAX_API int RAVOFAX_CALL VelomaFaxReSend(int nJobId, int nSubJobId);
 /* --- Queries --- */
 
 /* One page (up to 32) of the jobs sent between the two times. On success (1)
-   with items, pJobIdList receives the count and a new array (give it back
-   with VelomaFreeList). 0 with 3600, 3501 (null record), 3500, 3601, 3605 or
-   the service's code; the record is then untouched. */
+   pJobIdList receives the count and a new array (give it back with
+   VelomaFreeList), or count 0 and a null array for an empty page. 0 with 3600,
+   3501 (null record), 3500, 3601, 3605 or the service's code; the record is
+   then untouched. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxJobList(int nPageLines, int nPageIndex, const char* szStartTime,
                                               const char* szEndTime, tag_FAX_JOBID_LIST* pJobIdList);
 /* 1 when the service reports the job with result 0, else 0 with its code. */

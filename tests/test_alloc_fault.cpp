@@ -3,7 +3,9 @@
 // the host's memory is untouched, nothing leaks (LeakSanitizer), and the
 // module stays usable.
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <string>
 
 #include "tests/support/event_sink.h"
 #include "tests/support/harness.h"
@@ -64,6 +66,40 @@ struct Scenario {
     return ok ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << what;
 }
 
+// A list query whose answer holds two items: 1 with the array, or 0 with
+// 3605 and the host's record as it was.
+template <class List>
+Scenario ListQuery(const char* name, TdEntry entry, int (*call)(const rt::Api&, List*)) {
+    auto setup = [entry](Ctx& c) {
+        c.Login();
+        tag_FAX_LIST_RESULT& a = c.td().script[entry].list;
+        a.nCount = 2;
+        strcpy(a.szItem[0], "1^2^a");
+        strcpy(a.szItem[1], "3^4^b");
+    };
+    auto run = [call](Ctx& c) {
+        rt::Guarded<List> list;
+        int r = call(c.m.api(), &list.value);
+        if (r == 1) {
+            c.m->VelomaFreeList(&list.value);
+            return Is(list.value.nCount == 2, "count");
+        }
+        if (!list.Untouched()) return ::testing::AssertionFailure() << "record written on failure";
+        return OkOrOutOfMemory(c, r);
+    };
+    auto again = [call](Ctx& c) {
+        List list{};
+        int r = call(c.m.api(), &list);
+        c.m->VelomaFreeList(&list);
+        return Is(r == 1 && list.nCount == 2, "list after a failed one");
+    };
+    return {name, setup, run, again};
+}
+
+int CallJobList(const rt::Api& m, tag_FAX_JOBID_LIST* l) { return m.VelomaFaxJobList(10, 1, "a", "b", l); }
+int CallMbnNew(const rt::Api& m, tag_FAX_MBN_INFO_LIST* l) { return m.VelomaFaxMbnNew(10, 1, "a", "b", l); }
+int CallMbnList(const rt::Api& m, tag_FAX_MBN_INFO_LIST* l) { return m.VelomaFaxMbnList(10, 1, 0, 0, l); }
+
 std::vector<Scenario> Scenarios() {
     return {
         {"init", [](Ctx&) {}, [](Ctx& c) { return OkOrOutOfMemory(c, c.m->VelomaFaxInit(c.dir.path().c_str())); },
@@ -117,6 +153,59 @@ std::vector<Scenario> Scenarios() {
          [](Ctx& c) {
              c.m->VelomaFaxDebug(1);
              return Is(c.m->VelomaFaxInit(c.dir.path().c_str()) == 1, "init after debug");
+         }},
+        ListQuery<tag_FAX_JOBID_LIST>("job list", TD_JOBLIST, CallJobList),
+        ListQuery<tag_FAX_MBN_INFO_LIST>("new received faxes", TD_MBNNEW, CallMbnNew),
+        ListQuery<tag_FAX_MBN_INFO_LIST>("received faxes", TD_MBNLIST, CallMbnList),
+        // The 17th entry grows both the entries and their index.
+        {"add a destination",
+         [](Ctx& c) {
+             for (int i = 0; i < 16; ++i) c.m->VelomaAddFaxNumber("a-name-longer-than-sso", std::to_string(i).c_str());
+         },
+         [](Ctx& c) {
+             int r = c.m->VelomaAddFaxNumber("a-name-longer-than-sso", "16");
+             if (c.m->VelomaFaxGetNumberCount() != 16 + r) return Is(false, "count");
+             return OkOrOutOfMemory(c, r);
+         },
+         [](Ctx& c) {
+             for (int i = 0; i < 16; ++i)
+                 if (c.m->VelomaAddFaxNumber("a-name-longer-than-sso", std::to_string(i).c_str()) != 0)
+                     return Is(false, "an entry lost from the index");
+             return Is(c.m->VelomaAddFaxNumber("another", "17") == 1, "add");
+         }},
+        {"read the destinations",
+         [](Ctx& c) {
+             c.Login();
+             c.m->VelomaAddFaxNumber("a", "1");
+         },
+         [](Ctx& c) {
+             tag_FAX_DEST_ADDR_LIST list = {-7, nullptr};
+             int r = c.m->VelomaGetFaxNumbers(&list);
+             if (r == 0 && (list.nCount != -7 || list.pDestAddr)) return Is(false, "record written on failure");
+             c.m->VelomaFreeList(&list);
+             return OkOrOutOfMemory(c, r);
+         },
+         [](Ctx& c) {
+             tag_FAX_DEST_ADDR_LIST list = {0, nullptr};
+             bool ok = c.m->VelomaGetFaxNumbers(&list) == 1 && list.nCount == 1;
+             c.m->VelomaFreeList(&list);
+             return Is(ok, "read");
+         }},
+        {"send",
+         [](Ctx& c) {
+             c.Login();
+             c.m->VelomaAddFaxNumber("a-name-longer-than-sso", "0212345678");
+             c.m->VelomaAddFaxNumber("another-name-longer-than-sso", "0312345678");
+             c.td().script[TD_SUBMIT].submit = {1, 2, 3, 4, 0};
+         },
+         [](Ctx& c) {
+             int job = -1;
+             int r = c.m->VelomaFaxSend(0, 0, 0, "s", "f", nullptr, &job, nullptr, nullptr);
+             if (r == 0 && job != -1) return Is(false, "variable written on failure");
+             return OkOrOutOfMemory(c, r);
+         },
+         [](Ctx& c) {
+             return Is(c.m->VelomaFaxSend(0, 0, 0, "s", "f", nullptr, nullptr, nullptr, nullptr) == 1, "send");
          }},
     };
 }

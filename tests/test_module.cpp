@@ -9,16 +9,38 @@
 
 namespace {
 
-// Every export the module has, at its ordinal; ordinal 18 stays empty.
+// All 30 exports at their ordinals; ordinal 18 stays empty.
 const std::map<std::string, unsigned> kExports = {
-    {"VelomaFaxInit", 1},           {"VelomaIsInit", 2},
-    {"VelomaFaxExit", 3},           {"VelomaFaxLogin", 4},
-    {"VelomaFaxLogout", 5},         {"VelomaFreeList", 15},
+    {"VelomaFaxInit", 1},
+    {"VelomaIsInit", 2},
+    {"VelomaFaxExit", 3},
+    {"VelomaFaxLogin", 4},
+    {"VelomaFaxLogout", 5},
+    {"VelomaFaxSend", 6},
+    {"VelomaFaxReserve", 7},
+    {"VelomaFaxCancel", 8},
+    {"VelomaFaxJobList", 9},
+    {"VelomaFaxJobInfo", 10},
+    {"VelomaFaxJobStatusInfo", 11},
+    {"VelomaFaxMbnInfo", 12},
+    {"VelomaFaxMbnNew", 13},
+    {"VelomaFaxConfig", 14},
+    {"VelomaFreeList", 15},
+    {"VelomaAddFaxNumber", 16},
+    {"VelomaClearFaxNumber", 17},
     {"VelomaFaxRmvSendDetail", 19},
-    {"VelomaFaxRmvRecvDetail", 20}, {"VelomaFaxLastErrorCode", 21},
-    {"VelomaFaxLastErrorMsg", 22},  {"VelomaFaxSendDetailInfo", 23},
-    {"VelomaFaxRecvDetailInfo", 24}, {"VelomaFaxSendEvent", 27},
-    {"VelomaFaxRecvEvent", 28},     {"VelomaFaxDebug", 31},
+    {"VelomaFaxRmvRecvDetail", 20},
+    {"VelomaFaxLastErrorCode", 21},
+    {"VelomaFaxLastErrorMsg", 22},
+    {"VelomaFaxSendDetailInfo", 23},
+    {"VelomaFaxRecvDetailInfo", 24},
+    {"VelomaFaxReSend", 25},
+    {"VelomaFaxMbnList", 26},
+    {"VelomaFaxSendEvent", 27},
+    {"VelomaFaxRecvEvent", 28},
+    {"VelomaGetFaxNumbers", 29},
+    {"VelomaFaxGetNumberCount", 30},
+    {"VelomaFaxDebug", 31},
 };
 
 TEST(Exports, ExactlyTheModulesNames) {

@@ -1,0 +1,91 @@
+// Item-text parsing of a full 32-item list answer against memchr over the
+// same 4,096 bytes: the one read of the answer that no parser can avoid.
+#include <cstring>
+#include <string>
+
+#include "bench/ratio.h"
+#include "client/client.h"
+#include "query/item_text.h"
+
+namespace {
+
+// An answer as the service fills it: every item nearly as long as its slot.
+tag_FAX_LIST_RESULT Answer(bool mailbox) {
+    tag_FAX_LIST_RESULT a;
+    memset(&a, 0, sizeof a);
+    a.nCount = LUMIO_LIST_ITEMS;
+    for (int i = 0; i < LUMIO_LIST_ITEMS; ++i) {
+        std::string t = mailbox ? std::to_string(90000 + i) + "^02-1234-5678^031-111-2222^2026-03-01 12:00^3^Y^" +
+                                      std::to_string(i + 1) + "^32"
+                                : std::to_string(700000 + i) + "^1^Quarterly report for the regional office^0^" +
+                                      "20260301120000^Kim Minsu^0212345678^0299998888^" + std::to_string(i + 1) +
+                                      "^32";
+        memcpy(a.szItem[i], t.data(), std::min<size_t>(t.size(), LUMIO_ITEM_SIZE - 1));
+    }
+    return a;
+}
+
+const tag_FAX_LIST_RESULT kJobs = Answer(false);
+const tag_FAX_LIST_RESULT kMailbox = Answer(true);
+
+void BM_MemchrFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        const void* p = memchr(kJobs.szItem, '\x01', sizeof kJobs.szItem);
+        benchmark::DoNotOptimize(p);
+    }
+}
+
+template <class Rec, void (*Fill)(Rec&, const char*, size_t)>
+void ParseAll(const tag_FAX_LIST_RESULT& a, Rec* out) {
+    for (int i = 0; i < LUMIO_LIST_ITEMS; ++i) Fill(out[i], a.szItem[i], LUMIO_ITEM_SIZE);
+}
+
+void BM_ParseJobItems(benchmark::State& state) {
+    tag_FAX_JOBID_INFO out[LUMIO_LIST_ITEMS];
+    for (auto _ : state) {
+        memset(out, 0, sizeof out);
+        ParseAll<tag_FAX_JOBID_INFO, ravofax::FillJobIdInfo>(kJobs, out);
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+void BM_ParseMbnItems(benchmark::State& state) {
+    tag_FAX_MBN_INFO out[LUMIO_LIST_ITEMS];
+    for (auto _ : state) {
+        memset(out, 0, sizeof out);
+        ParseAll<tag_FAX_MBN_INFO, ravofax::FillMbnInfo>(kMailbox, out);
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+// What the job list does per item once the answer is in, log switched off:
+// the bounded copy of the item and the client's own step.
+void BM_ClientJobItems(benchmark::State& state) {
+    ravofax::CVelomaFaxClient client;
+    tag_FAX_JOBID_INFO out[LUMIO_LIST_ITEMS];
+    for (auto _ : state) {
+        memset(out, 0, sizeof out);
+        for (int i = 0; i < LUMIO_LIST_ITEMS; ++i) {
+            char item[LUMIO_ITEM_SIZE + 1];
+            memcpy(item, kJobs.szItem[i], LUMIO_ITEM_SIZE);
+            item[LUMIO_ITEM_SIZE] = '\0';
+            client.GetJobIDInfo(&out[i], item);
+        }
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+BENCHMARK(BM_MemchrFloor);
+BENCHMARK(BM_ParseJobItems);
+BENCHMARK(BM_ParseMbnItems);
+BENCHMARK(BM_ClientJobItems);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return ravofax_bench::RunWithRatios(
+        argc, argv,
+        {{"job list: 32 items parsed", "BM_ParseJobItems", "BM_MemchrFloor", 10.0},
+         {"mailbox: 32 items parsed", "BM_ParseMbnItems", "BM_MemchrFloor", 10.0},
+         {"job list: 32 items through the client, log off", "BM_ClientJobItems", "BM_MemchrFloor", 10.0}});
+}

@@ -1,0 +1,53 @@
+# Install rules and packages: a ZIP for Windows hosts; a .deb and a .tar.gz
+# for Linux hosts, with a CMake package and a pkg-config file.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+target_include_directories(RavoFax INTERFACE
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+install(TARGETS RavoFax EXPORT RavoFaxTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/RavoFax.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README)
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README)
+endif()
+
+if(WIN32)
+  install(FILES ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/RavoFax.lib DESTINATION ${CMAKE_INSTALL_LIBDIR})
+else()
+  install(EXPORT RavoFaxTargets NAMESPACE RavoFax:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/RavoFax)
+  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/RavoFaxConfig.cmake.in
+    ${CMAKE_BINARY_DIR}/RavoFaxConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/RavoFax)
+  write_basic_package_version_file(${CMAKE_BINARY_DIR}/RavoFaxConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+  install(FILES ${CMAKE_BINARY_DIR}/RavoFaxConfig.cmake ${CMAKE_BINARY_DIR}/RavoFaxConfigVersion.cmake
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/RavoFax)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/ravofax.pc.in ${CMAKE_BINARY_DIR}/ravofax.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/ravofax.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
+
+set(CPACK_PACKAGE_NAME RavoFax)
+set(CPACK_PACKAGE_VENDOR RavoFax)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_CONTACT "RavoFax developers <dev@ravofax.local>")
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win32)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  set(CPACK_GENERATOR "DEB;TGZ")
+  set(CPACK_SYSTEM_NAME linux-x86_64)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libstdc++6, libc6")
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
+set(CPACK_PACKAGE_FILE_NAME RavoFax-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+include(CPack)
