@@ -40,6 +40,8 @@ bool Locate(const void* code, struct link_map*& map, void*& base, std::string* p
 }
 }  // namespace
 
+bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
 Kind KindOf(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return Kind::None;
