@@ -22,7 +22,7 @@ namespace {
 const std::string kUser = "tester";
 const std::string kSession = "s3cret-session-4711";
 const std::string kOwnNumber = "0299990000";
-// The stand-in's outcome numbers (its sample lumio.conf); any other number succeeds.
+// The stand-in's outcome numbers (faxlib/README.md); any other number succeeds.
 const std::string kBusy = "0000000001";
 const std::string kInvalid = "0000000003";
 const std::string kPartial = "0000000005";
