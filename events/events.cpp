@@ -20,6 +20,90 @@ constexpr const char* kRmvRecvLog = "CVelomaFaxClient::VelomaFaxRmvRecvDetail";
 constexpr const char* kRmvAllSendLog = "CVelomaFaxClient::RemoveAllSendDetailList";
 constexpr const char* kRmvAllRecvLog = "CVelomaFaxClient::RemoveAllRecvDetailList";
 
+// The ten fields both records begin with, in the same places.
+struct SharedArgs {
+    const char* number;
+    int job, sub;
+    const char* addr;
+    int ret;
+    const char* start;
+    const char* end;
+    int duration, pages, fee;
+};
+
+template <class R, size_t N>
+void FillShared(R& r, int& first, char (&addr)[N], const SharedArgs& a) {
+    first = ParseInt(a.number);
+    r.nJobId = a.job;
+    r.nSubJobId = a.sub;
+    CopyField(addr, a.addr);
+    r.nRetCode = a.ret;
+    CopyField(r.szStartTime, a.start);
+    CopyField(r.szEndTime, a.end);
+    r.nDuration = a.duration;
+    r.nPages = a.pages;
+    r.nFee = a.fee;
+}
+
+// The copy, removal and clearing of stored records, with each list's texts.
+struct DetailTexts {
+    const char* infoLog;
+    const char* nullText;
+    const char* notFound;
+    const char* found;
+    const char* rmvLog;
+    const char* rmvPrefix;
+    const char* allLog;
+    const char* allText;
+};
+
+constexpr DetailTexts kSendTexts = {kSendInfoLog,
+                                    "[FAX GET SEND DETAIL INFO] POS OR SEND DETAIL INFO IS NULL",
+                                    "[FAX GET SEND DETAIL] NOT FOUND SEND DETAIL INFO",
+                                    "[FAX GET SEND DETAIL] OK",
+                                    kRmvSendLog,
+                                    "[ FAX RMV SEND DETAIL] POS : ",
+                                    kRmvAllSendLog,
+                                    "[FAX RMV ALL SEND DETAIL LIST]"};
+constexpr DetailTexts kRecvTexts = {kRecvInfoLog,
+                                    "[FAX GET RECV DETAIL INFO] POS OR RECV DETAIL INFO IS NULL",
+                                    "[FAX GET RECV DETAIL] NOT FOUND RECV DETAIL INFO",
+                                    "[FAX GET RECV DETAIL] OK",
+                                    kRmvRecvLog,
+                                    "[ FAX RMV RECV DETAIL] POS : ",
+                                    kRmvAllRecvLog,
+                                    "[FAX RMV ALL RECV DETAIL LIST]"};
+
+template <class R>
+int CopyDetail(const EventStore<R>& store, const DetailTexts& t, uint64_t pos, R* out) {
+    WriteLog(t.infoLog, __LINE__, "");
+    if (pos == 0 || !out) {
+        WriteLog(t.infoLog, __LINE__, "%s", t.nullText);
+        return 0;
+    }
+    R copy;
+    if (!store.Copy(pos, &copy)) {
+        WriteLog(t.infoLog, __LINE__, "%s", t.notFound);
+        return 0;
+    }
+    WriteLog(t.infoLog, __LINE__, "%s", t.found);
+    *out = copy;
+    return 1;
+}
+
+template <class R>
+void RemoveDetail(EventStore<R>& store, const DetailTexts& t, uint64_t pos) {
+    WriteLog(t.rmvLog, __LINE__, "");
+    if (store.Remove(pos)) WriteLog(t.rmvLog, __LINE__, "%s0x%08x", t.rmvPrefix, static_cast<unsigned>(pos));
+}
+
+template <class R>
+void RemoveAll(EventStore<R>& store, const DetailTexts& t) {
+    WriteLog(t.allLog, __LINE__, "");
+    store.Clear();
+    WriteLog(t.allLog, __LINE__, "%s", t.allText);
+}
+
 template <size_t N>
 void FillRecvFile(char (&field)[N], const char* addr, const char* startTime, const char* downFile,
                   const char* ext) {
@@ -52,16 +136,8 @@ void CVelomaFaxClient::VelomaFaxSendDetail(const char* szJobType, int nJobId, in
     std::unique_ptr<tag_FAX_SEND_DETAIL_INFO> rec(new (std::nothrow) tag_FAX_SEND_DETAIL_INFO());
     if (!rec) return;
     tag_FAX_SEND_DETAIL_INFO& r = *rec;
-    r.nJobType = ParseInt(szJobType);
-    r.nJobId = nJobId;
-    r.nSubJobId = nSubJobId;
-    CopyField(r.szDestAddr, szDestAddr);
-    r.nRetCode = nRetCode;
-    CopyField(r.szStartTime, szStartTime);
-    CopyField(r.szEndTime, szEndTime);
-    r.nDuration = nDuration;
-    r.nPages = nPages;
-    r.nFee = nFee;
+    FillShared(r, r.nJobType, r.szDestAddr,
+               {szJobType, nJobId, nSubJobId, szDestAddr, nRetCode, szStartTime, szEndTime, nDuration, nPages, nFee});
     FillRecvFile(r.szRecvFile, r.szDestAddr, r.szStartTime, szDownFile,
                  IsMobileNumber(r.szDestAddr) ? "%s(%s).csd" : "%s(%s).tiff");
     CopyField(r.szRecvId, szRecvId);
@@ -98,16 +174,8 @@ void CVelomaFaxClient::VelomaFaxRecvDetail(const char* szMbnNo, int nJobId, int 
     std::unique_ptr<tag_FAX_RECV_DETAIL_INFO> rec(new (std::nothrow) tag_FAX_RECV_DETAIL_INFO());
     if (!rec) return;
     tag_FAX_RECV_DETAIL_INFO& r = *rec;
-    r.nMbnNo = ParseInt(szMbnNo);
-    r.nJobId = nJobId;
-    r.nSubJobId = nSubJobId;
-    CopyField(r.szSndAddr, szSndAddr);
-    r.nRetCode = nRetCode;
-    CopyField(r.szStartTime, szStartTime);
-    CopyField(r.szEndTime, szEndTime);
-    r.nDuration = nDuration;
-    r.nPages = nPages;
-    r.nFee = nFee;
+    FillShared(r, r.nMbnNo, r.szSndAddr,
+               {szMbnNo, nJobId, nSubJobId, szSndAddr, nRetCode, szStartTime, szEndTime, nDuration, nPages, nFee});
     // A received fax is always a TIFF image.
     FillRecvFile(r.szRecvFile, r.szSndAddr, r.szStartTime, szDownFile, "%s(%s).tiff");
     r.nMsgId = nMsgId;
@@ -136,59 +204,19 @@ void CVelomaFaxClient::VelomaFaxRecvDetail(const char* szMbnNo, int nJobId, int 
 }
 
 int CVelomaFaxClient::VelomaFaxSendDetailInfo(uint64_t posDetail, tag_FAX_SEND_DETAIL_INFO* pSendDetailInfo) {
-    WriteLog(kSendInfoLog, __LINE__, "");
-    if (posDetail == 0 || !pSendDetailInfo) {
-        WriteLog(kSendInfoLog, __LINE__, "[FAX GET SEND DETAIL INFO] POS OR SEND DETAIL INFO IS NULL");
-        return 0;
-    }
-    tag_FAX_SEND_DETAIL_INFO copy;
-    if (!m_lstSendDetail.Copy(posDetail, &copy)) {
-        WriteLog(kSendInfoLog, __LINE__, "[FAX GET SEND DETAIL] NOT FOUND SEND DETAIL INFO");
-        return 0;
-    }
-    WriteLog(kSendInfoLog, __LINE__, "[FAX GET SEND DETAIL] OK");
-    *pSendDetailInfo = copy;
-    return 1;
+    return CopyDetail(m_lstSendDetail, kSendTexts, posDetail, pSendDetailInfo);
 }
 
 int CVelomaFaxClient::VelomaFaxRecvDetailInfo(uint64_t posDetail, tag_FAX_RECV_DETAIL_INFO* pRecvDetailInfo) {
-    WriteLog(kRecvInfoLog, __LINE__, "");
-    if (posDetail == 0 || !pRecvDetailInfo) {
-        WriteLog(kRecvInfoLog, __LINE__, "[FAX GET RECV DETAIL INFO] POS OR RECV DETAIL INFO IS NULL");
-        return 0;
-    }
-    tag_FAX_RECV_DETAIL_INFO copy;
-    if (!m_lstRecvDetail.Copy(posDetail, &copy)) {
-        WriteLog(kRecvInfoLog, __LINE__, "[FAX GET RECV DETAIL] NOT FOUND RECV DETAIL INFO");
-        return 0;
-    }
-    WriteLog(kRecvInfoLog, __LINE__, "[FAX GET RECV DETAIL] OK");
-    *pRecvDetailInfo = copy;
-    return 1;
+    return CopyDetail(m_lstRecvDetail, kRecvTexts, posDetail, pRecvDetailInfo);
 }
 
-void CVelomaFaxClient::VelomaFaxRmvSendDetail(uint64_t posDetail) {
-    WriteLog(kRmvSendLog, __LINE__, "");
-    if (m_lstSendDetail.Remove(posDetail))
-        WriteLog(kRmvSendLog, __LINE__, "[ FAX RMV SEND DETAIL] POS : 0x%08x", static_cast<unsigned>(posDetail));
-}
+void CVelomaFaxClient::VelomaFaxRmvSendDetail(uint64_t posDetail) { RemoveDetail(m_lstSendDetail, kSendTexts, posDetail); }
 
-void CVelomaFaxClient::VelomaFaxRmvRecvDetail(uint64_t posDetail) {
-    WriteLog(kRmvRecvLog, __LINE__, "");
-    if (m_lstRecvDetail.Remove(posDetail))
-        WriteLog(kRmvRecvLog, __LINE__, "[ FAX RMV RECV DETAIL] POS : 0x%08x", static_cast<unsigned>(posDetail));
-}
+void CVelomaFaxClient::VelomaFaxRmvRecvDetail(uint64_t posDetail) { RemoveDetail(m_lstRecvDetail, kRecvTexts, posDetail); }
 
-void CVelomaFaxClient::RemoveAllSendDetailList() {
-    WriteLog(kRmvAllSendLog, __LINE__, "");
-    m_lstSendDetail.Clear();
-    WriteLog(kRmvAllSendLog, __LINE__, "[FAX RMV ALL SEND DETAIL LIST]");
-}
+void CVelomaFaxClient::RemoveAllSendDetailList() { RemoveAll(m_lstSendDetail, kSendTexts); }
 
-void CVelomaFaxClient::RemoveAllRecvDetailList() {
-    WriteLog(kRmvAllRecvLog, __LINE__, "");
-    m_lstRecvDetail.Clear();
-    WriteLog(kRmvAllRecvLog, __LINE__, "[FAX RMV ALL RECV DETAIL LIST]");
-}
+void CVelomaFaxClient::RemoveAllRecvDetailList() { RemoveAll(m_lstRecvDetail, kRecvTexts); }
 
 }  // namespace ravofax
