@@ -73,7 +73,7 @@ __attribute__((target("sse2"), noinline)) size_t SplitSse2(const char* buf, size
     bool inField = false;
     for (size_t base = 0; base < size; base += 64) {
         const char* p = buf + base;
-        alignas(16) char pad[64];
+        char pad[64];
         const size_t left = size - base;
         if (left < 64) {
             memset(pad, 0, sizeof pad);
