@@ -16,6 +16,8 @@ inline constexpr char kSep = '\\';
 inline constexpr char kSep = '/';
 #endif
 
+bool IsAbsolute(const std::string& path);
+
 enum class Kind { None, File, Dir, Other };
 Kind KindOf(const std::string& path);
 

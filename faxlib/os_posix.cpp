@@ -1,10 +1,13 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "faxlib/os.h"
@@ -37,6 +40,8 @@ bool Locate(const void* code, struct link_map*& map, void*& base, std::string* p
 }
 }  // namespace
 
+bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
 Kind KindOf(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return Kind::None;
@@ -53,7 +58,9 @@ bool MakeDir(const std::string& path) {
 bool MoveOver(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
 
 bool RenameNew(const std::string& from, const std::string& to) {
-    // link() refuses an existing target, which rename() would replace.
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: link() refuses an existing target too.
     if (link(from.c_str(), to.c_str()) != 0) return false;
     unlink(from.c_str());
     return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -28,14 +29,6 @@ Service* g_service = nullptr;
 std::string Str(const char* s) { return s ? s : ""; }
 
 std::string Join(const std::string& a, const std::string& b) { return a + os::kSep + b; }
-
-bool IsAbsolute(const std::string& p) {
-#if defined(_WIN32)
-    return (p.size() >= 2 && p[1] == ':') || (!p.empty() && (p[0] == '\\' || p[0] == '/'));
-#else
-    return !p.empty() && p[0] == '/';
-#endif
-}
 
 // The extension of a file name when it is a short run of letters and digits;
 // anything else becomes "dat", so no outside text shapes a stored name.
@@ -176,6 +169,10 @@ bool Service::SaveSettings() {
 
 AccountState& Service::Balance() { return m_settings.accounts[m_userId]; }
 
+int Service::Duration(int pages) const {
+    return static_cast<int>(std::min<int64_t>(int64_t(pages) * m_conf.secondsPerPage, INT_MAX));
+}
+
 int Service::Bind(const char* userId, const char* sessionId, FaxSendDetailCallbackFn send,
                   FaxRecvDetailCallbackFn recv) {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -191,7 +188,7 @@ int Service::Bind(const char* userId, const char* sessionId, FaxSendDetailCallba
     if (account->sessionId != Str(sessionId)) return kWrongSession;
     if (account->suspended) return kSuspended;
 
-    std::string dir = IsAbsolute(conf.stateDir) ? conf.stateDir : Join(os::SelfDir(), conf.stateDir);
+    std::string dir = os::IsAbsolute(conf.stateDir) ? conf.stateDir : Join(os::SelfDir(), conf.stateDir);
     for (const char* sub : {"", kInboxDir, kMailboxDir, kDocumentsDir})
         if (!os::MakeDir(*sub ? Join(dir, sub) : dir)) return kResources;
     // Always read afresh: another process may have used the same state since.
@@ -277,7 +274,6 @@ tag_FAX_SUBMIT_RESULT Service::Submit(const SubmitRequest& req) {
     job.feeType = req.feeType;
     job.subject = Str(req.subject);
     job.pages = CountPages(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    job.document = SafeExtension(path);
     job.scheduled = scheduled;
     std::vector<SubJob> subs;
     for (const Destination& d : dests) {
@@ -288,7 +284,7 @@ tag_FAX_SUBMIT_RESULT Service::Submit(const SubmitRequest& req) {
         s.dueMs = due;
         subs.push_back(s);
     }
-    return Accept(std::move(job), bytes, subs);
+    return Accept(std::move(job), SafeExtension(path), bytes, subs);
 }
 
 tag_FAX_SUBMIT_RESULT Service::Resubmit(const char* userId, int jobId, int subJobId) {
@@ -315,15 +311,13 @@ tag_FAX_SUBMIT_RESULT Service::Resubmit(const char* userId, int jobId, int subJo
     if (subs.empty()) return Failed<tag_FAX_SUBMIT_RESULT>(kNoData);
     job.kind = 1;
     job.scheduled = TimeText(now);
-    size_t dot = job.document.rfind('.');
-    job.document = dot == std::string::npos ? "dat" : job.document.substr(dot + 1);
-    return Accept(std::move(job), bytes, subs);
+    return Accept(std::move(job), SafeExtension(job.document), bytes, subs);
 }
 
 // Charges the account for every page to every destination, stores the
-// document and the job, and wakes the worker. `job.document` holds the
-// extension of the document on entry.
-tag_FAX_SUBMIT_RESULT Service::Accept(Job job, const std::string& bytes, const std::vector<SubJob>& subs) {
+// document and the job, and wakes the worker.
+tag_FAX_SUBMIT_RESULT Service::Accept(Job job, const std::string& ext, const std::string& bytes,
+                                      const std::vector<SubJob>& subs) {
     AccountState& account = Balance();
     int64_t cost = int64_t(job.pages) * int64_t(subs.size()) * m_conf.pageFee;
     if (cost > account.balance) return Failed<tag_FAX_SUBMIT_RESULT>(kNoCreditCode);
@@ -331,7 +325,7 @@ tag_FAX_SUBMIT_RESULT Service::Accept(Job job, const std::string& bytes, const s
     job.jobId = m_jobs.nextJobId;
     job.pageFee = m_conf.pageFee;
     job.subs = subs;
-    job.document = "job_" + std::to_string(job.jobId) + "." + job.document;
+    job.document = "job_" + std::to_string(job.jobId) + "." + ext;
     std::string docPath = Join(StatePath(kDocumentsDir), job.document);
     if (!WriteFileAtomic(docPath, bytes)) return Failed<tag_FAX_SUBMIT_RESULT>(kResources);
 
@@ -580,7 +574,8 @@ void Service::Deliver(Job& job, SubJob& sub, int64_t now, std::vector<Event>& ev
     sub.attempts++;
     std::string digits = DialDigits(sub.number);
     Outcome outcome = OutcomeFor(digits);
-    auto retry = [&] {
+    auto retried = [&] {
+        if (sub.attempts > m_conf.retryCount) return false;
         sub.dueMs = now + m_conf.retryDelayMs;
         return true;
     };
@@ -591,13 +586,13 @@ void Service::Deliver(Job& job, SubJob& sub, int64_t now, std::vector<Event>& ev
         case Outcome::Busy:
         case Outcome::NoAnswer:
         case Outcome::LineError:
-            if (sub.attempts <= m_conf.retryCount && retry()) return;
+            if (retried()) return;
             code = outcome == Outcome::Busy ? kBusy : outcome == Outcome::NoAnswer ? kNoAnswer : kLineError;
             sent = 0;
             break;
         case Outcome::RetrySucceeds:
             if (sub.attempts == 1) {
-                if (m_conf.retryCount > 0 && retry()) return;
+                if (retried()) return;
                 code = kLineError;
                 sent = 0;
             }
@@ -623,7 +618,7 @@ void Service::Deliver(Job& job, SubJob& sub, int64_t now, std::vector<Event>& ev
     sub.dueMs = kNever;
     sub.pagesSent = sent;
     sub.fee = sent * job.pageFee;
-    sub.duration = sent * m_conf.secondsPerPage;
+    sub.duration = Duration(sent);
     sub.startTime = TimeText(now);
     sub.endTime = TimeText(now + int64_t(sub.duration) * 1000);
     Balance().balance += (job.pages - sent) * job.pageFee;
@@ -700,7 +695,7 @@ bool Service::ScanInbox(int64_t now, std::vector<Event>& events) {
                    SafeExtension(name), 0, 0};
         // Taken out of the inbox first, so a file is never received twice.
         if (!os::RenameNew(from, Join(StatePath(kMailboxDir), MailFileName(r.ext)))) continue;
-        Receive(r, nullptr, true, now, r.pages * m_conf.secondsPerPage, events);
+        Receive(r, nullptr, true, now, Duration(r.pages), events);
         changed = true;
     }
     return changed;

@@ -84,7 +84,10 @@ private:
     bool SaveMailbox();
     bool SaveSettings();
     AccountState& Balance();
-    tag_FAX_SUBMIT_RESULT Accept(Job job, const std::string& documentBytes, const std::vector<SubJob>& subs);
+    // Seconds a transmission of that many pages takes.
+    int Duration(int pages) const;
+    tag_FAX_SUBMIT_RESULT Accept(Job job, const std::string& ext, const std::string& documentBytes,
+                                 const std::vector<SubJob>& subs);
 
     void Run();
     bool DeliverDue(int64_t now, std::vector<Event>& events);

@@ -91,9 +91,13 @@ FaxRecvDetailCallbackFn RecvCb(int which) { return which == 0 ? &OnRecv<0> : &On
 
 void CopyStandIn(const std::string& dir) {
     std::filesystem::create_directories(dir);
-    // Written over, not copied: the cross build's copy_file refuses an existing target.
-    rt::WriteFile(rt::JoinPath(dir, "lumioCLIB.dll"),
-                  rt::ReadFile(rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin"), "lumioCLIB.dll")));
+    std::string built = rt::ReadFile(rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin"), "lumioCLIB.dll"));
+    std::string target = rt::JoinPath(dir, "lumioCLIB.dll");
+    // A copy this process still has loaded (it pins itself) must not be
+    // written in place; an older one is replaced by rename.
+    if (rt::Exists(target) && rt::ReadFile(target) == built) return;
+    rt::WriteFile(target + ".new", built);
+    std::filesystem::rename(target + ".new", target);
 }
 
 StandIn& StandIn::Get(const std::string& dirName) {

@@ -9,6 +9,12 @@
 #include "faxlib/state.h"
 #include "faxlib/tests/standin.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
 namespace {
 
 using st::Session;
@@ -237,11 +243,15 @@ TEST_F(Session, BalanceIsChargedPerPageAndDestinationAndRefundedForWhatFailed) {
     std::filesystem::remove(StatePath("settings.json"));
     ASSERT_EQ(Rebind("starting_balance = 60\n"), 1);
     std::string doc = Doc("three.tif", st::Tiff(3));
-    ASSERT_EQ(SendTo({"0212345678", "0000000001"}, doc).nResultCode, 0) << "3 pages x 2 x 10 = 60";
-    EXPECT_EQ(SendTo({"0212345678"}, doc).nResultCode, 7) << "all 60 are held by the first job";
+    tag_FAX_SUBMIT_RESULT held = Submit("a^0212345678|b^0212345679", 2, doc, 2, "209912312359");
+    ASSERT_EQ(held.nResultCode, 0) << "3 pages x 2 destinations x 10 = 60";
+    EXPECT_EQ(SendTo({"0212345678"}, doc).nResultCode, 7) << "all 60 are held by the reserved job";
+    int rc = 0;
+    ASSERT_EQ(m_s->cancel(held.nJobId, 2, &rc), 0);
+    ASSERT_EQ(SendTo({"0000000001"}, doc).nResultCode, 0) << "the cancelled destination's 30 came back";
+    EXPECT_EQ(st::Rec(0).WaitSends(1).at(0).code, 51);
+    ASSERT_EQ(SendTo({"0212345678"}, doc).nResultCode, 0) << "the busy line's 30 came back";
     st::Rec(0).WaitSends(2);
-    EXPECT_EQ(SendTo({"0212345678"}, doc).nResultCode, 0) << "the busy line's 30 came back";
-    st::Rec(0).WaitSends(3);
     EXPECT_EQ(SendTo({"0212345678"}, doc).nResultCode, 7);
     lumio::SettingsFile settings;
     std::string why;
@@ -528,6 +538,42 @@ TEST_F(Session, UnbindStopsDeliveriesAndANewBindTakesThemOver) {
     ASSERT_EQ(Bind(0), 1);
     EXPECT_EQ(st::Rec(0).WaitSends(1).size(), 1u);
     EXPECT_EQ(st::Rec(1).Sends().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a library of that path is loaded in the process, without loading it.
+bool IsLoaded(const std::string& path) {
+#if defined(_WIN32)
+    return GetModuleHandleA(path.c_str()) != nullptr;
+#else
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (h) dlclose(h);
+    return h != nullptr;
+#endif
+}
+
+TEST(Pinning, OnlyASessionKeepsTheLibraryLoaded) {
+    rt::TempDir state;
+    for (bool session : {false, true}) {
+        SCOPED_TRACE(session ? "after a session" : "without a session");
+        std::string dir = rt::JoinPath(rt::ExeDir(), session ? "standin_tests_pinned" : "standin_tests_unpinned");
+        st::CopyStandIn(dir);
+        rt::WriteFile(rt::JoinPath(dir, "lumio.conf"), st::Conf(state.path()));
+        std::string path = rt::JoinPath(dir, "lumioCLIB.dll");
+        rt::Lib lib(path);
+        ASSERT_TRUE(lib.Loaded());
+        auto bind = reinterpret_cast<fn_x_bind_t>(lib.Symbol("fn_x_bind"));
+        auto unbind = reinterpret_cast<fn_x_unbind_t>(lib.Symbol("fn_x_unbind"));
+        int rc = 0;
+        bind(0, session ? "alice" : "carol", 0, "s1", st::SendCb(1), st::RecvCb(1), &rc);
+        EXPECT_EQ(rc, session ? 1 : 25);
+        unbind("alice", &rc);
+        lib.Free();
+        EXPECT_EQ(IsLoaded(path), session);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The module running against the stand-in, as a host uses the two together.
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "faxlib/tests/standin.h"
@@ -43,6 +45,7 @@ protected:
     // The module may be gone; the stand-in's session ends either way.
     void TearDown() override { EndSession(); }
     void Conf(const std::string& extra) { m_s.WriteConf(st::Conf(m_state.path(), extra)); }
+    std::string StatePathOf(const std::string& name) const { return m_state / name; }
 
     // Waits for n messages of the kind and answers their positions; the
     // other kind's messages are kept for a later call.
@@ -203,6 +206,209 @@ TEST_F(WithModule, UnloadingTheModuleRacesDeliveriesSafely) {
         m.Unload();
     }
     EXPECT_TRUE(Eventually([&] { return AllDelivered(8 * 21); }));
+}
+
+// --- a host that knows nothing but the header ---
+
+class Host : public WithModule {
+protected:
+    void SetUp() override {
+        WithModule::SetUp();
+        ASSERT_EQ(m->VelomaFaxLogin(0, 0, "alice", "s1"), 1);
+    }
+    void Add(const std::vector<std::string>& numbers) {
+        m->VelomaClearFaxNumber();
+        for (size_t i = 0; i < numbers.size(); ++i)
+            ASSERT_EQ(m->VelomaAddFaxNumber(("n" + std::to_string(i + 1)).c_str(), numbers[i].c_str()), 1);
+    }
+    // VelomaFaxSend of `doc`; answers the job id, 0 when refused.
+    int Send(const std::string& doc, int* pages = nullptr) {
+        int msg = 0, job = 0, type = 0, n = 0;
+        if (!m->VelomaFaxSend(11, 2, 0, "subject", doc.c_str(), &msg, &job, &type, &n)) return 0;
+        EXPECT_EQ(msg, 11);
+        EXPECT_EQ(type, 2);
+        if (pages) *pages = n;
+        return job;
+    }
+    std::string Doc(const std::string& name, const std::string& bytes) {
+        std::string path = m_state / name;
+        rt::WriteFile(path, bytes);
+        return path;
+    }
+    // The send results of n messages, read and removed.
+    std::map<int, tag_FAX_SEND_DETAIL_INFO> Results(size_t n) {
+        std::map<int, tag_FAX_SEND_DETAIL_INFO> out;
+        std::vector<uintptr_t> got = Messages(kSendMsg, n);
+        for (uintptr_t pos : std::vector<uintptr_t>(got.begin() + m_read, got.end())) {
+            rt::Guarded<tag_FAX_SEND_DETAIL_INFO> r;
+            EXPECT_EQ(m->VelomaFaxSendDetailInfo(pos, &r.value), 1);
+            EXPECT_TRUE(r.GuardsIntact());
+            out[r.value.nJobId * 1000 + r.value.nSubJobId] = r.value;
+            m->VelomaFaxRmvSendDetail(pos);
+        }
+        m_read = got.size();
+        return out;
+    }
+    size_t m_read = 0;
+};
+
+TEST_F(Host, SendToFourNumbersGivesFourResultsWithTheirCodes) {
+    Add({"0212345678", "0000000001", "0000000003", "0000000005"});
+    int pages = 0;
+    int job = Send(Doc("three.tif", st::Tiff(3)), &pages);
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(pages, 3);
+    std::map<int, tag_FAX_SEND_DETAIL_INFO> results = Results(4);
+    ASSERT_EQ(results.size(), 4u);
+    const struct {
+        const char* number;
+        int code, pages;
+    } expected[] = {{"0212345678", 0, 3}, {"0000000001", 51, 0}, {"0000000003", 53, 0}, {"0000000005", 55, 1}};
+    for (int sub = 1; sub <= 4; ++sub) {
+        const tag_FAX_SEND_DETAIL_INFO& r = results[job * 1000 + sub];
+        EXPECT_STREQ(r.szDestAddr, expected[sub - 1].number);
+        EXPECT_EQ(r.nRetCode, expected[sub - 1].code) << expected[sub - 1].number;
+        EXPECT_EQ(r.nPages, expected[sub - 1].pages);
+        EXPECT_EQ(r.nFee, 10 * r.nPages);
+        EXPECT_EQ(r.nJobType, 2);
+    }
+    EXPECT_EQ(m->VelomaFaxJobInfo(job, 1), 1) << "the service knows the job";
+    EXPECT_EQ(m->VelomaFaxJobInfo(job + 1, 0), 0);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 18);
+}
+
+TEST_F(Host, SendToTheOwnNumberLandsInTheMailboxAndIsMarkedOpened) {
+    Add({"0311112222"});
+    int job = Send(Doc("two.pdf", st::Pdf(2)));
+    ASSERT_GT(job, 0);
+    tag_FAX_SEND_DETAIL_INFO sent = Results(1).at(job * 1000 + 1);
+    EXPECT_EQ(sent.nRetCode, 0);
+    ASSERT_EQ(Messages(kRecvMsg, 1).size(), 1u);
+
+    rt::Guarded<tag_FAX_MBN_INFO_LIST> list(0);
+    ASSERT_EQ(m->VelomaFaxMbnNew(32, 1, "", "", &list.value), 1);
+    ASSERT_EQ(list.value.nCount, 1);
+    EXPECT_TRUE(list.GuardsIntact());
+    tag_FAX_MBN_INFO expected{};
+    expected.nMsgId = 1;
+    strcpy(expected.szSendNum, "0311112222");
+    strcpy(expected.szRecvNum, "0311112222");
+    strcpy(expected.szRecvTime, sent.szEndTime);
+    expected.nPages = 2;
+    expected.nCurrentNo = 1;
+    expected.nTotalNo = 1;
+    EXPECT_EQ(rt::Hex(&list.value.pMbnInfo[0], sizeof expected), rt::Hex(&expected, sizeof expected));
+    m->VelomaFreeList(&list.value);
+
+    EXPECT_EQ(m->VelomaFaxMbnInfo(1), 1);
+    EXPECT_EQ(m->VelomaFaxMbnInfo(2), 0);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 18);
+    ASSERT_EQ(m->VelomaFaxMbnList(32, 1, 0, 0, &list.value), 1);
+    ASSERT_EQ(list.value.nCount, 1);
+    EXPECT_EQ(list.value.pMbnInfo[0].bIsOpen, 1);
+    m->VelomaFreeList(&list.value);
+    ASSERT_EQ(m->VelomaFaxMbnNew(32, 1, "", "", &list.value), 1);
+    EXPECT_EQ(list.value.nCount, 0) << "an opened fax is no longer new";
+}
+
+TEST_F(Host, RefusalsReachTheHostAsTheLastError) {
+    // The starting balance applies to an account new to the state directory.
+    m->VelomaFaxLogout();
+    std::filesystem::remove(StatePathOf("settings.json"));
+    Conf("starting_balance = 30\n");
+    ASSERT_EQ(m->VelomaFaxLogin(0, 0, "alice", "s1"), 1);
+    Add({"0212345678"});
+    std::string doc = Doc("three.tif", st::Tiff(3));
+    int msg = -1, job = -1, type = -1, pages = -1;
+    EXPECT_EQ(m->VelomaFaxReserve(1, 1, 0, "s", doc.c_str(), "2026-01-01", &msg, &job, &type, &pages), 0);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 35);
+    EXPECT_EQ(m->VelomaFaxSend(1, 1, 0, "s", (m_state / "missing.tif").c_str(), &msg, &job, &type, &pages), 0);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 20);
+    EXPECT_EQ(job, -1) << "nothing written on a refusal";
+    EXPECT_GT(Send(doc), 0) << "3 pages x 10 takes the whole balance";
+    EXPECT_EQ(Send(doc), 0);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 7) << "the balance has run out";
+}
+
+TEST_F(Host, CancelBeforeAndAfterDeliveryAndResend) {
+    Add({"0212345678"});
+    std::string doc = Doc("a.txt", "page");
+    int msg = 0, reserved = 0, type = 0, pages = 0;
+    ASSERT_EQ(m->VelomaFaxReserve(5, 1, 0, "later", doc.c_str(), "209912312359", &msg, &reserved, &type, &pages), 1);
+    EXPECT_EQ(m->VelomaFaxCancel(reserved, 0), 1);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 0);
+    EXPECT_EQ(m->VelomaFaxCancel(reserved, 0), 0);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 18);
+
+    int job = Send(doc);
+    ASSERT_GT(job, 0);
+    Results(1);
+    EXPECT_EQ(m->VelomaFaxCancel(job, 1), 0) << "already delivered";
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 18);
+
+    EXPECT_EQ(m->VelomaFaxReSend(job, 0), 1);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 0);
+    std::map<int, tag_FAX_SEND_DETAIL_INFO> again = Results(2);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_GT(again.begin()->second.nJobId, job) << "a new job";
+    EXPECT_STREQ(again.begin()->second.szDestAddr, "0212345678");
+    EXPECT_EQ(m->VelomaFaxReSend(job + 100, 0), 0);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 18);
+}
+
+TEST_F(Host, JobListAndMailboxPagesOf32WithTheirTotals) {
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 40; ++i) numbers.push_back("05000000" + std::to_string(10 + i));
+    Add(numbers);
+    int job = Send(Doc("a.txt", "page"));
+    ASSERT_GT(job, 0);
+    Results(40);
+
+    rt::Guarded<tag_FAX_JOBID_LIST> list(0);
+    ASSERT_EQ(m->VelomaFaxJobList(32, 1, "", "", &list.value), 1);
+    EXPECT_TRUE(list.GuardsIntact());
+    ASSERT_EQ(list.value.nCount, 32);
+    const tag_FAX_JOBID_INFO& first = list.value.pJobIdInfo[0];
+    tag_FAX_JOBID_INFO expected{};
+    memcpy(&expected, &first, sizeof expected);  // the two padding bytes are the module's
+    expected.nJobId = job;
+    expected.nSubJobId = 1;
+    memset(expected.szSubject, 0, sizeof expected.szSubject);
+    strcpy(expected.szSubject, "subject");
+    memset(expected.szFaxNum, 0, sizeof expected.szFaxNum);
+    strcpy(expected.szFaxNum, "0500000010");
+    memset(expected.szFeeNum, 0, sizeof expected.szFeeNum);
+    strcpy(expected.szFeeNum, "10");
+    memset(expected.szName, 0, sizeof expected.szName);
+    strcpy(expected.szName, "n1");
+    expected.nResult = 0;
+    expected.nCurNo = 1;
+    expected.nTotal = 40;
+    EXPECT_EQ(rt::Hex(&first, sizeof first), rt::Hex(&expected, sizeof expected));
+    EXPECT_EQ(strlen(first.szSendTime), 14u);
+    EXPECT_EQ(list.value.pJobIdInfo[31].nCurNo, 32);
+    m->VelomaFreeList(&list.value);
+    ASSERT_EQ(m->VelomaFaxJobList(32, 2, "", "", &list.value), 1);
+    ASSERT_EQ(list.value.nCount, 8);
+    EXPECT_EQ(list.value.pJobIdInfo[7].nCurNo, 40);
+    EXPECT_EQ(list.value.pJobIdInfo[7].nTotal, 40);
+    m->VelomaFreeList(&list.value);
+    EXPECT_EQ(m->VelomaFaxJobList(32, 1, "2026", "", &list.value), 0);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 35);
+
+    for (int i = 0; i < 35; ++i) rt::WriteFile(StatePathOf("inbox") + "/0212345678_" + std::to_string(i) + ".txt", "x");
+    ASSERT_EQ(Messages(kRecvMsg, 35).size(), 35u);
+    rt::Guarded<tag_FAX_MBN_INFO_LIST> box(0);
+    ASSERT_EQ(m->VelomaFaxMbnNew(32, 1, "", "", &box.value), 1);
+    ASSERT_EQ(box.value.nCount, 32);
+    EXPECT_EQ(box.value.pMbnInfo[31].nCurrentNo, 32);
+    EXPECT_EQ(box.value.pMbnInfo[31].nTotalNo, 35);
+    EXPECT_STREQ(box.value.pMbnInfo[0].szSendNum, "0212345678");
+    m->VelomaFreeList(&box.value);
+    ASSERT_EQ(m->VelomaFaxMbnList(32, 2, 0, 0, &box.value), 1);
+    ASSERT_EQ(box.value.nCount, 3);
+    EXPECT_EQ(box.value.pMbnInfo[2].nCurrentNo, 35);
+    m->VelomaFreeList(&box.value);
 }
 
 }  // namespace
