@@ -1,7 +1,7 @@
 // The destination list: building a list of n recipients against a bare
 // std::unordered_set<std::string> insert of the same pairs, the linear-scan
-// duplicate test as the reference, and the destination text against a plain
-// copy of the same bytes.
+// duplicate test as the reference, and the destination text against a copy
+// of its own bytes.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -98,27 +98,33 @@ void BM_MakeDestAddrString(benchmark::State& state) {
     }
 }
 
-// What any join must at least do: read every record once and write a block.
-void BM_CopyRecords(benchmark::State& state) {
+// What any text of the list must at least cost: a copy of its bytes into
+// space that is already there.
+void BM_CopyText(benchmark::State& state) {
     const DestAddrList& list = *ListOf(state.range(0));
+    const std::string text = ravofax::MakeDestAddrString(list);
+    std::vector<char> out(text.size());
     for (auto _ : state) {
-        std::vector<tag_FAX_DEST_ADDR> copy = list.entries();
-        benchmark::DoNotOptimize(copy.data());
+        memcpy(out.data(), text.data(), text.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
     }
 }
 
-// The same join without reserving first: the text grows by reallocation.
-void BM_JoinWithoutReserve(benchmark::State& state) {
+// The text joined from the records at every send, sized once first.
+void BM_JoinRecords(benchmark::State& state) {
     const DestAddrList& list = *ListOf(state.range(0));
+    const size_t size = list.text().size();
     for (auto _ : state) {
         std::string text;
+        text.reserve(size);
         bool first = true;
         for (const tag_FAX_DEST_ADDR& e : list.entries()) {
             if (!first) text += '|';
             first = false;
-            text += e.szName;
+            text.append(e.szName, strnlen(e.szName, sizeof e.szName));
             text += '^';
-            text += e.szFaxNumber;
+            text.append(e.szFaxNumber, strnlen(e.szFaxNumber, sizeof e.szFaxNumber));
         }
         benchmark::DoNotOptimize(text.data());
     }
@@ -128,8 +134,8 @@ BENCHMARK(BM_DestListAdd)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_StringSetInsert)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_LinearScanAdd)->Arg(10000);
 BENCHMARK(BM_MakeDestAddrString)->Arg(100000);
-BENCHMARK(BM_CopyRecords)->Arg(100000);
-BENCHMARK(BM_JoinWithoutReserve)->Arg(100000);
+BENCHMARK(BM_CopyText)->Arg(100000);
+BENCHMARK(BM_JoinRecords)->Arg(100000);
 
 }  // namespace
 
@@ -140,7 +146,6 @@ int main(int argc, char** argv) {
          {"destination adds, 10000 entries", "BM_DestListAdd/10000", "BM_StringSetInsert/10000", 2.0},
          {"linear-scan adds, 10000 entries (reference)", "BM_LinearScanAdd/10000", "BM_DestListAdd/10000", 0},
          {"100000 indexed adds against 10000 linear-scan", "BM_DestListAdd/100000", "BM_LinearScanAdd/10000", 0},
-         {"destination text, 100000 entries", "BM_MakeDestAddrString/100000", "BM_CopyRecords/100000", 0},
-         {"destination text without reserve (reference)", "BM_JoinWithoutReserve/100000",
-          "BM_MakeDestAddrString/100000", 0}});
+         {"destination text, 100000 entries", "BM_MakeDestAddrString/100000", "BM_CopyText/100000", 3.0},
+         {"text joined from the records per send (reference)", "BM_JoinRecords/100000", "BM_CopyText/100000", 0}});
 }

@@ -17,6 +17,7 @@ struct Row {
     std::string ours;   // benchmark name of our code
     std::string floor;  // benchmark name of the floor
     double goal;        // the ratio to stay within (0: report only)
+    double floorScale = 1;  // the floor counts this many times (a per-unit compare of two sizes)
 };
 
 class Collector : public benchmark::ConsoleReporter {
@@ -24,7 +25,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+                times[r.benchmark_name()] = r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -43,15 +44,15 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Row>& rows) {
         auto o = collector.times.find(row.ours);
         auto f = collector.times.find(row.floor);
         if (o == collector.times.end() || f == collector.times.end() || f->second <= 0) continue;
-        double ratio = o->second / f->second;
+        double ratio = o->second / (f->second * row.floorScale);
         const char* pass = row.goal <= 0 ? "-" : (ratio <= row.goal ? "yes" : "NO");
         if (json) {
             std::printf("{\"path\":\"%s\",\"ours_ns\":%.1f,\"floor_ns\":%.1f,\"ratio\":%.3f,\"goal\":%.1f,"
                         "\"pass\":\"%s\"}\n",
-                        row.path.c_str(), o->second, f->second, ratio, row.goal, pass);
+                        row.path.c_str(), o->second, f->second * row.floorScale, ratio, row.goal, pass);
             continue;
         }
-        std::printf("%-52s %12.1f %12.1f %8.2f %6.1f %5s\n", row.path.c_str(), o->second, f->second, ratio, row.goal,
+        std::printf("%-52s %12.1f %12.1f %8.2f %6.1f %5s\n", row.path.c_str(), o->second, f->second * row.floorScale, ratio, row.goal,
                     pass);
     }
     benchmark::Shutdown();

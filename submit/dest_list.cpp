@@ -1,5 +1,6 @@
 #include "submit/dest_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -64,6 +65,8 @@ DestAddrList::AddResult DestAddrList::Add(const char* name, const char* number) 
     try {
         if (m_entries.size() == m_entries.capacity())
             m_entries.reserve(m_entries.empty() ? kFirstEntries : 2 * m_entries.capacity());
+        const size_t textBytes = m_text.size() + (m_entries.empty() ? 0 : 1) + nameLen + 1 + numberLen;
+        if (textBytes > m_text.capacity()) m_text.reserve(std::max(textBytes, 2 * m_text.capacity()));
         if (2 * (m_entries.size() + 1) > m_slots.size()) {
             Rehash(m_slots.empty() ? kFirstSlots : 2 * m_slots.size());
             mask = m_slots.size() - 1;
@@ -76,7 +79,10 @@ DestAddrList::AddResult DestAddrList::Add(const char* name, const char* number) 
 
     m_entries.push_back(rec);
     m_slots[at] = Slot{hash, static_cast<uint32_t>(m_entries.size())};
-    m_textBytes += nameLen + numberLen + 2;
+    if (m_entries.size() > 1) m_text += '|';
+    m_text.append(name, nameLen);
+    m_text += '^';
+    m_text.append(number, numberLen);
     return AddResult::Added;
 }
 
@@ -95,21 +101,9 @@ void DestAddrList::Rehash(size_t slotCount) {
 void DestAddrList::clear() noexcept {
     std::vector<tag_FAX_DEST_ADDR>().swap(m_entries);
     std::vector<Slot>().swap(m_slots);
-    m_textBytes = 0;
+    std::string().swap(m_text);
 }
 
-std::string MakeDestAddrString(const DestAddrList& list) {
-    std::string text;
-    text.reserve(list.TextSize());
-    bool first = true;
-    for (const tag_FAX_DEST_ADDR& e : list.entries()) {
-        if (!first) text += '|';
-        first = false;
-        text.append(e.szName, strnlen(e.szName, sizeof e.szName));
-        text += '^';
-        text.append(e.szFaxNumber, strnlen(e.szFaxNumber, sizeof e.szFaxNumber));
-    }
-    return text;
-}
+std::string MakeDestAddrString(const DestAddrList& list) { return list.text(); }
 
 }  // namespace ravofax

@@ -1,7 +1,8 @@
 // The destination list: entries in the order they were added, each pair of
 // name and number at most once. A broadcast goes to thousands of recipients,
 // so the duplicate test goes through a hash index instead of a walk of the
-// list, and building a list of n entries stays O(n).
+// list, building a list of n entries stays O(n), and the destination text
+// grows with the list, so a send copies it instead of walking the records.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +35,8 @@ public:
     bool empty() const { return m_entries.empty(); }
     // Contiguous, in the order added: the host's array is one copy of it.
     const std::vector<tag_FAX_DEST_ADDR>& entries() const { return m_entries; }
-    // Length of the text that MakeDestAddrString builds.
-    size_t TextSize() const { return m_entries.empty() ? 0 : m_textBytes - 1; }
+    // The text that MakeDestAddrString returns.
+    const std::string& text() const { return m_text; }
 
     // Frees every record and the index.
     void clear() noexcept;
@@ -51,8 +52,8 @@ private:
 
     std::vector<tag_FAX_DEST_ADDR> m_entries;
     std::vector<Slot> m_slots;
-    // Each entry's name and number lengths plus its "^" and "|".
-    size_t m_textBytes = 0;
+    // Every entry as name "^" number, joined by "|".
+    std::string m_text;
 };
 
 // Every entry as name "^" number, entries joined by "|", nothing escaped;

@@ -1,11 +1,14 @@
 // Item texts split into fields and turned into records, and the list
 // operations when their array cannot be allocated.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "client/client.h"
 #include "client/list_alloc.h"
+#include "query/item_split.h"
 #include "query/item_text.h"
 #include "tests/support/harness.h"
 
@@ -26,10 +29,22 @@ struct ExactBuffer {
     std::vector<char> bytes;
 };
 
-std::vector<std::string> Split(const std::string& text, const char* seps, size_t maxFields = 16) {
+using SplitFn = size_t (*)(const char*, size_t, const char*, TextField*, size_t);
+
+// Every way the module splits: the dispatching entry, the byte loop, and the
+// wide compare where this processor runs it.
+std::vector<std::pair<const char*, SplitFn>> Splitters() {
+    std::vector<std::pair<const char*, SplitFn>> s = {{"SplitItemText", ravofax::SplitItemText},
+                                                      {"portable", ravofax::item_split::Portable}};
+    if (ravofax::item_split::HaveWide()) s.emplace_back("wide", ravofax::item_split::Wide);
+    return s;
+}
+
+std::vector<std::string> Split(const std::string& text, const char* seps, size_t maxFields = 16,
+                               SplitFn split = ravofax::SplitItemText) {
     ExactBuffer buf(text);
     std::vector<TextField> fields(maxFields);
-    size_t n = ravofax::SplitItemText(buf.data(), buf.bytes.size(), seps, fields.data(), maxFields);
+    size_t n = split(buf.data(), buf.bytes.size(), seps, fields.data(), maxFields);
     std::vector<std::string> out;
     for (size_t i = 0; i < n; ++i) out.emplace_back(fields[i].text, fields[i].len);
     return out;
@@ -62,18 +77,70 @@ TEST(SplitItemText, FieldsAsStrtokFindsThemWithinTheBuffer) {
          {kKorean, kKoreanName, kKorean}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Split(c.text, c.seps), c.fields) << c.what;
+        for (const auto& [name, split] : Splitters()) EXPECT_EQ(Split(c.text, c.seps, 16, split), c.fields) << name << ": " << c.what;
         EXPECT_EQ(Strtok(c.text, c.seps), c.fields) << c.what;
     }
 }
 
 TEST(SplitItemText, StopsAtTheBufferEndAndAtTheFieldLimit) {
-    // No NUL anywhere: the last field ends with the buffer.
-    EXPECT_EQ(Split("12^" + std::string(125, 'x'), "^"), (std::vector<std::string>{"12", std::string(125, 'x')}));
-    EXPECT_EQ(Split("a^b^c^d", "^", 2), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(Split("a^b", "^", 0), std::vector<std::string>{});
-    TextField f[1];
-    EXPECT_EQ(ravofax::SplitItemText(nullptr, 10, "^", f, 1), 0u);
+    for (const auto& [name, split] : Splitters()) {
+        // No NUL anywhere: the last field ends with the buffer.
+        EXPECT_EQ(Split("12^" + std::string(125, 'x'), "^", 16, split),
+                  (std::vector<std::string>{"12", std::string(125, 'x')}))
+            << name;
+        EXPECT_EQ(Split("a^b^c^d", "^", 2, split), (std::vector<std::string>{"a", "b"})) << name;
+        EXPECT_EQ(Split("a^b", "^", 0, split), std::vector<std::string>{}) << name;
+        TextField f[1];
+        EXPECT_EQ(split(nullptr, 10, "^", f, 1), 0u) << name;
+        EXPECT_EQ(Split("a^b", nullptr, 16, split), std::vector<std::string>{"a^b"}) << name << ": no set, no separator";
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+TEST(SplitItemText, TheWideCompareRunsOnThisProcessor) {
+    // Otherwise every test above would have checked the byte loop alone.
+    EXPECT_TRUE(ravofax::item_split::HaveWide());
+}
+#endif
+
+// Texts built to cross the wide compare's 16- and 64-byte steps at every
+// offset: runs of separators, NULs and CP949 bytes next to them, buffers
+// that end mid-field, against strtok's fields and the offsets it finds them at.
+TEST(SplitItemText, EverySplitterAgreesWithStrtokAcrossBlockEdges) {
+    const char alphabet[] = {'a', '^', '-', '|', '\x81', '\x5e', '\xa1', '\0', 'b', '^', 'c', '\xff'};
+    const char* sets[] = {"", "^", "^-", "^-|", "^-|\x81", "^-|\x81\xff"};  // the last is wider than the compare takes
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (size_t len = 0; len <= 200; ++len) {
+        for (int round = 0; round < 6; ++round) {
+            std::string text(len, 'x');
+            // Mostly field bytes, so fields are long enough to straddle the steps.
+            const int sparse = round % 3 == 0 ? 2 : 9;
+            for (char& ch : text) ch = next() % 10 < static_cast<unsigned>(sparse) ? alphabet[next() % sizeof alphabet] : 'x';
+            if (round == 5 && len > 0) text[next() % len] = '\0';
+            for (const char* seps : sets) {
+                // strtok on a copy cut at the first NUL, offsets taken in that copy.
+                std::string copy(text.c_str());
+                std::vector<std::pair<size_t, size_t>> want;
+                for (char* t = std::strtok(copy.data(), seps); t; t = std::strtok(nullptr, seps))
+                    want.emplace_back(t - copy.data(), strlen(t));
+                for (size_t maxFields : {size_t{1}, size_t{3}, size_t{200}}) {
+                    const std::vector<std::pair<size_t, size_t>> expect(
+                        want.begin(), want.begin() + std::min(want.size(), maxFields));
+                    for (const auto& [name, split] : Splitters()) {
+                        ExactBuffer buf(text);
+                        std::vector<TextField> fields(maxFields);
+                        const size_t n = split(buf.data(), len, seps, fields.data(), maxFields);
+                        std::vector<std::pair<size_t, size_t>> got;
+                        for (size_t i = 0; i < n; ++i) got.emplace_back(fields[i].text - buf.data(), fields[i].len);
+                        ASSERT_EQ(got, expect)
+                            << name << ", length " << len << ", round " << round << ", set \"" << seps
+                            << "\", at most " << maxFields << " fields: " << rt::Hex(text.data(), text.size());
+                    }
+                }
+            }
+        }
+    }
 }
 
 template <class R>

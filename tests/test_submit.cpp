@@ -289,6 +289,25 @@ TEST_F(DestText, JoinsEveryEntryInOrderWithNothingEscaped) {
     }
 }
 
+TEST_F(DestText, RefusedAddsLeaveNoTraceAndAClearStartsAfresh) {
+    Ready();
+    td().script[TD_SUBMIT].submit = {0, 0, 0, 0, 0};
+    const std::string longName(50, 'n');  // one byte more than the name field holds
+    m->VelomaClearFaxNumber();
+    ASSERT_EQ(m->VelomaAddFaxNumber("A", "123"), 1);
+    EXPECT_EQ(m->VelomaAddFaxNumber("A", "123"), 0);
+    EXPECT_EQ(m->VelomaAddFaxNumber(longName.c_str(), "1"), 0);
+    EXPECT_EQ(m->VelomaAddFaxNumber("B", std::string(20, '9').c_str()), 0);
+    ASSERT_EQ(m->VelomaAddFaxNumber("B", "456"), 1);
+    ASSERT_EQ(m->VelomaFaxSend(0, 0, 0, "", "f", nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_STREQ(submitted().args[15].text, "A^123|B^456");
+
+    m->VelomaClearFaxNumber();
+    ASSERT_EQ(m->VelomaAddFaxNumber("C", "7"), 1);
+    ASSERT_EQ(m->VelomaFaxSend(0, 0, 0, "", "f", nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_STREQ(submitted().args[15].text, "C^7");
+}
+
 // ---------------------------------------------------------------- resend and cancel
 
 struct JobOp {

@@ -1,0 +1,147 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "faxlib/os.h"
+
+namespace lumio::os {
+
+namespace {
+void Anchor() {}
+
+struct link_map* MainMap() {
+    static struct link_map* map = [] {
+        struct link_map* lm = nullptr;
+        if (void* self = dlopen(nullptr, RTLD_NOW)) {
+            dlinfo(self, RTLD_DI_LINKMAP, &lm);
+            dlclose(self);
+        }
+        return lm;
+    }();
+    return map;
+}
+
+// The object holding `code`, by its link map and load base.
+bool Locate(const void* code, struct link_map*& map, void*& base, std::string* path) {
+    Dl_info info{};
+    map = nullptr;
+    if (!dladdr1(code, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map) return false;
+    base = info.dli_fbase;
+    if (path) *path = info.dli_fname ? info.dli_fname : "";
+    return true;
+}
+}  // namespace
+
+bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+Kind KindOf(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return Kind::None;
+    if (S_ISREG(st.st_mode)) return Kind::File;
+    if (S_ISDIR(st.st_mode)) return Kind::Dir;
+    return Kind::Other;
+}
+
+bool MakeDir(const std::string& path) {
+    if (mkdir(path.c_str(), 0777) == 0) return true;
+    return KindOf(path) == Kind::Dir;
+}
+
+bool MoveOver(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
+
+bool RenameNew(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: link() refuses an existing target too.
+    if (link(from.c_str(), to.c_str()) != 0) return false;
+    unlink(from.c_str());
+    return true;
+}
+
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+std::vector<std::string> ListFiles(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return names;
+    while (struct dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (KindOf(dir + kSep + name) == Kind::File) names.push_back(name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool SyncFile(std::FILE* f) { return fflush(f) == 0 && fsync(fileno(f)) == 0; }
+
+std::tm LocalTm(int64_t seconds) {
+    std::tm tm{};
+    std::time_t t = static_cast<std::time_t>(seconds);
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+int64_t FromLocalTm(std::tm tm) { return static_cast<int64_t>(mktime(&tm)); }
+
+std::string SelfDir() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&Anchor), &info) || !info.dli_fname) return ".";
+    std::string path = info.dli_fname;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        path = real;
+        free(real);
+    }
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+void PinSelf() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&Anchor), &info) || !info.dli_fname) return;
+    // The handle is kept for good; RTLD_NODELETE makes every later dlclose harmless.
+    dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+ModuleRef::ModuleRef(const void* code) {
+    struct link_map* map;
+    void* base;
+    std::string path;
+    if (!code || !Locate(code, map, base, &path)) return;
+    if (map == MainMap()) {
+        m_held = true;  // the program itself is never unloaded
+        return;
+    }
+    if (path.empty()) return;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle) return;
+    // The object may have been unloaded and another loaded under the same
+    // name between the look-up and the reference: only the same mapping counts.
+    struct link_map* again;
+    void* againBase;
+    struct link_map* held = nullptr;
+    if (!Locate(code, again, againBase, nullptr) || again != map || againBase != base ||
+        dlinfo(handle, RTLD_DI_LINKMAP, &held) != 0 || held != map) {
+        dlclose(handle);
+        return;
+    }
+    m_handle = handle;
+    m_held = true;
+}
+
+ModuleRef::~ModuleRef() {
+    if (m_handle) dlclose(m_handle);
+}
+
+}  // namespace lumio::os
+
+__attribute__((destructor)) static void LumioUnload() { LumioShutdown(); }

@@ -1,0 +1,225 @@
+#include "faxlib/tests/standin.h"
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+namespace st {
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(20);
+
+std::string Text(const char* s) { return s ? s : ""; }
+
+template <int N>
+int LUMIO_CALL OnSend(const char* jobType, int jobId, int subJobId, const char* dest, int code, const char* start,
+                      const char* end, int duration, int pages, int fee, const char* file, const char* recvId) {
+    Rec(N).Add(SendEvent{Text(jobType), jobId, subJobId, Text(dest), code, Text(start), Text(end), duration, pages,
+                         fee, file != nullptr, Text(file), Text(recvId)});
+    return 1;
+}
+
+template <int N>
+int LUMIO_CALL OnRecv(const char* mbnNo, int jobId, int subJobId, const char* sender, int code, const char* start,
+                      const char* end, int duration, int pages, int fee, int /*reserved*/, const char* file,
+                      int msgId) {
+    Rec(N).Add(RecvEvent{Text(mbnNo), jobId, subJobId, Text(sender), code, Text(start), Text(end), duration, pages,
+                         fee, file != nullptr, Text(file), msgId});
+    return 1;
+}
+
+void PutU16(std::string& s, size_t at, unsigned v, bool big) {
+    s[at] = static_cast<char>(big ? v >> 8 : v & 0xFF);
+    s[at + 1] = static_cast<char>(big ? v & 0xFF : v >> 8);
+}
+
+void PutU32(std::string& s, size_t at, uint32_t v, bool big) {
+    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * (big ? 3 - i : i)));
+}
+
+}  // namespace
+
+void Recorder::Add(const SendEvent& e) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sends.push_back(e);
+    m_cv.notify_all();
+}
+
+void Recorder::Add(const RecvEvent& e) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_recvs.push_back(e);
+    m_cv.notify_all();
+}
+
+std::vector<SendEvent> Recorder::WaitSends(size_t n) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cv.wait_for(lock, kPatience, [&] { return m_sends.size() >= n; });
+    return m_sends;
+}
+
+std::vector<RecvEvent> Recorder::WaitRecvs(size_t n) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cv.wait_for(lock, kPatience, [&] { return m_recvs.size() >= n; });
+    return m_recvs;
+}
+
+std::vector<SendEvent> Recorder::Sends() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sends;
+}
+
+std::vector<RecvEvent> Recorder::Recvs() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_recvs;
+}
+
+void Recorder::Clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sends.clear();
+    m_recvs.clear();
+}
+
+Recorder& Rec(int which) {
+    static Recorder recorders[2];
+    return recorders[which];
+}
+
+FaxSendDetailCallbackFn SendCb(int which) { return which == 0 ? &OnSend<0> : &OnSend<1>; }
+FaxRecvDetailCallbackFn RecvCb(int which) { return which == 0 ? &OnRecv<0> : &OnRecv<1>; }
+
+void CopyStandIn(const std::string& dir) {
+    std::filesystem::create_directories(dir);
+    std::string built = rt::ReadFile(rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin"), "lumioCLIB.dll"));
+    std::string target = rt::JoinPath(dir, "lumioCLIB.dll");
+    // A copy this process still has loaded (it pins itself) must not be
+    // written in place; an older one is replaced by rename.
+    if (rt::Exists(target) && rt::ReadFile(target) == built) return;
+    rt::WriteFile(target + ".new", built);
+    std::filesystem::rename(target + ".new", target);
+}
+
+StandIn& StandIn::Get(const std::string& dirName) {
+    static StandIn* s = new StandIn(dirName);
+    return *s;
+}
+
+StandIn::StandIn(const std::string& dirName) : m_dir(rt::JoinPath(rt::ExeDir(), dirName)) {
+    CopyStandIn(m_dir);
+    m_lib.Open(rt::JoinPath(m_dir, "lumioCLIB.dll"));
+    if (!m_lib.Loaded()) throw std::runtime_error("the stand-in does not load");
+#define ST_RESOLVE(name) m_api.name = reinterpret_cast<fn_x_##name##_t>(m_lib.Symbol("fn_x_" #name));
+    ST_RESOLVE(bind) ST_RESOLVE(unbind) ST_RESOLVE(submit) ST_RESOLVE(resubmit) ST_RESOLVE(cancel)
+    ST_RESOLVE(joblist) ST_RESOLVE(statusd) ST_RESOLVE(jobinfo) ST_RESOLVE(mbninfo) ST_RESOLVE(mbnnew)
+    ST_RESOLVE(mbnlist) ST_RESOLVE(config)
+#undef ST_RESOLVE
+}
+
+void StandIn::WriteConf(const std::string& text) const { rt::WriteFile(rt::JoinPath(m_dir, "lumio.conf"), text); }
+
+std::string Conf(const std::string& stateDir, const std::string& extra) {
+    return "[service]\n"
+           "state_dir = " + stateDir + "\n"
+           "own_number = 0311112222\n"
+           "delivery_delay_ms = 0\n"
+           "page_fee = 10\n"
+           "starting_balance = 100000\n"
+           "retry_count = 1\n"
+           "retry_delay_ms = 0\n"
+           "seconds_per_page = 20\n"
+           "inbox_poll_ms = 10\n" +
+           extra +
+           "\n[alice]\nuser_id = alice\nsession_id = s1\n"
+           "\n[bob]\nuser_id = bob\nsession_id = s2\nsuspended = yes\n";
+}
+
+void Session::SetUp() {
+    Rec(0).Clear();
+    Rec(1).Clear();
+    m_s.WriteConf(Conf(m_state.path()));
+    ASSERT_EQ(Bind(), 1);
+}
+
+void Session::TearDown() {
+    Unbind();
+    Rec(0).Clear();
+    Rec(1).Clear();
+}
+
+int Session::Bind(int which, const char* user, const char* session) {
+    int result = 0;
+    m_s->bind(0, user, 0, session, SendCb(which), RecvCb(which), &result);
+    return result;
+}
+
+int Session::Rebind(const std::string& extra, int which, const char* user, const char* session) {
+    m_s.WriteConf(Conf(m_state.path(), extra));
+    return Bind(which, user, session);
+}
+
+void Session::Unbind() {
+    int result = 0;
+    m_s->unbind("alice", &result);
+}
+
+tag_FAX_SUBMIT_RESULT Session::Submit(const std::string& dests, int count, const std::string& path, int kind,
+                                      const char* time, const char* subject) {
+    int result = 0;
+    return m_s->submit(7, 3, 34, "alice", "s1", subject, kind, time, time, "", "", 0, 0, "", count, dests.c_str(), "",
+                       "", 1, path.c_str(), 2, 0, 0, &result);
+}
+
+tag_FAX_SUBMIT_RESULT Session::SendTo(const std::vector<std::string>& numbers, const std::string& path) {
+    std::string dests;
+    for (size_t i = 0; i < numbers.size(); ++i)
+        dests += (i ? "|n" : "n") + std::to_string(i + 1) + "^" + numbers[i];
+    return Submit(dests, static_cast<int>(numbers.size()), path);
+}
+
+tag_FAX_LIST_RESULT Session::JobList(int lines, int index, const char* start, const char* end) {
+    int result = 0;
+    return m_s->joblist(start, end, lines, index, &result);
+}
+
+std::string Session::Doc(const std::string& name, const std::string& bytes) {
+    std::string path = m_state / ("doc-" + name);
+    rt::WriteFile(path, bytes);
+    return path;
+}
+
+std::string Tiff(int pages, bool big) {
+    // Header, then per page an IFD of one entry (2 + 12 + 4 bytes).
+    std::string s(8 + 18 * pages, '\0');
+    s[0] = s[1] = big ? 'M' : 'I';
+    PutU16(s, 2, 42, big);
+    PutU32(s, 4, 8, big);
+    for (int i = 0; i < pages; ++i) {
+        size_t at = 8 + 18 * i;
+        PutU16(s, at, 1, big);
+        PutU16(s, at + 2, 256, big);  // ImageWidth
+        PutU32(s, at + 14, i + 1 < pages ? static_cast<uint32_t>(at + 18) : 0, big);
+    }
+    return s;
+}
+
+std::string Pdf(int pages) {
+    std::string s = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n";
+    s += "2 0 obj << /Type /Pages /Count " + std::to_string(pages) + " >> endobj\n";
+    for (int i = 0; i < pages; ++i)
+        s += std::to_string(i + 3) + " 0 obj << /Type" + (i % 2 ? "/Page" : " /Page") + " /Parent 2 0 R >> endobj\n";
+    return s + "%%EOF\n";
+}
+
+std::vector<std::string> Fields(const char* item, const char* seps) {
+    std::vector<std::string> out(1);
+    for (const char* p = item; *p; ++p) {
+        if (strchr(seps, *p))
+            out.emplace_back();
+        else
+            out.back() += *p;
+    }
+    return out;
+}
+
+}  // namespace st

@@ -1,0 +1,322 @@
+// The command's own logic: text conversion and width, tables, CSV, JSON,
+// argument checks and the event queue.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
+
+#include "cli/args.h"
+#include "cli/csv.h"
+#include "cli/encoding.h"
+#include "cli/events.h"
+#include "cli/json.h"
+#include "cli/table.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+using namespace cli;
+
+namespace {
+
+// "홍길동" and "똠" (U+B620): the second exists in CP949's extension only,
+// not in the older EUC-KR set.
+const std::string kHongUtf8 = "\xED\x99\x8D\xEA\xB8\xB8\xEB\x8F\x99";
+const std::string kHongCp949 = "\xC8\xAB\xB1\xE6\xB5\xBF";
+const std::string kTtomUtf8 = "\xEB\x98\xA0";
+const std::string kTtomCp949 = "\x8C\x63";
+const std::string kFffd = "\xEF\xBF\xBD";
+
+TEST(Encoding, Cp949ToUtf8AndBack) {
+    struct Case {
+        std::string cp949, utf8;
+    } cases[] = {
+        {"", ""},
+        {"Fax 123", "Fax 123"},
+        {kHongCp949, kHongUtf8},
+        {kTtomCp949, kTtomUtf8},
+        // The module's two-line messages keep their CR LF.
+        {"a\r\n" + kHongCp949, "a\r\n" + kHongUtf8},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Cp949ToUtf8(c.cp949), c.utf8);
+        std::string back;
+        EXPECT_TRUE(Utf8ToCp949(c.utf8, back));
+        EXPECT_EQ(back, c.cp949);
+    }
+}
+
+TEST(Encoding, DamagedCp949CostsOneReplacementPerBadByte) {
+    EXPECT_EQ(Cp949ToUtf8("a\xFF"
+                          "b"),
+              "a" + kFffd + "b");
+    // A lead byte cut off at the end of the text.
+    EXPECT_EQ(Cp949ToUtf8(kHongCp949.substr(0, 5)), Cp949ToUtf8(kHongCp949.substr(0, 4)) + kFffd);
+}
+
+TEST(Encoding, Utf8ThatCp949CannotWriteIsRefused) {
+    std::string out;
+    EXPECT_FALSE(Utf8ToCp949("\xF0\x9F\x98\x80", out));  // an emoji
+    EXPECT_FALSE(Utf8ToCp949("ab\xC0\xAF", out));        // overlong, not UTF-8
+    EXPECT_FALSE(Utf8ToCp949("\xED\xA0\x80", out));      // a surrogate
+}
+
+TEST(Encoding, Utf8Validation) {
+    EXPECT_TRUE(IsValidUtf8(kHongUtf8 + "abc" + kFffd));
+    EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));
+    EXPECT_FALSE(IsValidUtf8(kHongUtf8.substr(0, 2)));
+    EXPECT_EQ(SanitizeUtf8("a\xC3"), "a" + kFffd);
+    EXPECT_EQ(SanitizeUtf8("\xED\xA0\x80"), kFffd + kFffd + kFffd);
+}
+
+TEST(Encoding, DisplayWidthCountsColumnsNotBytes) {
+    struct Case {
+        std::string text;
+        int width;
+    } cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {kHongUtf8, 6},
+        {kHongUtf8 + "a", 7},
+        {"e\xCC\x81", 1},                 // e + combining acute
+        {"\xEF\xBC\xA1", 2},              // fullwidth A
+        {"\xE1\x84\x92\xE1\x85\xA1", 2},  // conjoining jamo: one syllable
+        {"\xE6\x97\xA5", 2},              // a Han character
+        {"a\tb", 2},                      // control characters take no column
+    };
+    for (const auto& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.width) << c.text;
+}
+
+TEST(Encoding, FitWidthNeverSplitsACharacter) {
+    EXPECT_EQ(FitWidth(kHongUtf8, 6), kHongUtf8);
+    // Room for 3 columns before the dots: one syllable of two fits, not two.
+    EXPECT_EQ(FitWidth(kHongUtf8 + kHongUtf8, 6), "\xED\x99\x8D...");
+    EXPECT_EQ(FitWidth("abcdefgh", 6), "abc...");
+    EXPECT_EQ(FitWidth("abcdefgh", 2), "ab");
+}
+
+#if !defined(_WIN32)
+TEST(Encoding, TerminalCodesetOtherThanUtf8GetsConvertedBytes) {
+    EXPECT_EQ(Utf8ToCodeset(kHongUtf8 + " \xF0\x9F\x98\x80", "EUC-KR"), kHongCp949 + " ?");
+    EXPECT_EQ(Utf8ToCodeset(kHongUtf8, "UTF-8"), kHongUtf8);
+}
+#else
+TEST(Encoding, WideCharactersForTheConsole) {
+    EXPECT_EQ(Utf8ToWide(kHongUtf8), std::wstring(L"\xD64D\xAE38\xB3D9"));
+    EXPECT_EQ(WideToUtf8(L"\xD64D\xAE38\xB3D9"), kHongUtf8);
+}
+#endif
+
+TEST(Table, ColumnsAlignByDisplayWidth) {
+    Table t({{"NAME"}, {"NUMBER"}, {"PAGES", Table::Right}});
+    t.AddRow({kHongUtf8, "0212345678", "2"});
+    t.AddRow({"Kim", "01011112222", "10"});
+    const std::string expected = "NAME    NUMBER       PAGES\n" + kHongUtf8 +
+                                 "  0212345678       2\n"
+                                 "Kim     01011112222     10\n";
+    EXPECT_EQ(t.Render(), expected);
+}
+
+TEST(Table, CellsAreMadePrintableAndCut) {
+    Table t({{"A", Table::Left, 6}, {"B"}});
+    t.AddRow({"line\nbreak", "x\x1b[2Jy"});
+    t.AddRow({"ok"});  // a missing cell is empty, and no blanks trail
+    EXPECT_EQ(t.Render(),
+              "A       B\n"
+              "lin...  x [2Jy\n"
+              "ok\n");
+}
+
+TEST(Csv, ReadsWhatSpreadsheetsWrite) {
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<CsvDestination> rows;
+    } cases[] = {
+        {"plain", "Kim,021234567\nLee,0311112222", {{"Kim", "021234567", 1}, {"Lee", "0311112222", 2}}},
+        {"header, CRLF, BOM", "\xEF\xBB\xBFname,number\r\nKim,02\r\n", {{"Kim", "02", 2}}},
+        {"Korean header", "\xEC\x9D\xB4\xEB\xA6\x84,\xEB\xB2\x88\xED\x98\xB8\nKim,02\n", {{"Kim", "02", 2}}},
+        {"quotes", "\"Kim, Lee\",02\n\"say \"\"hi\"\"\" , \"03\"\n", {{"Kim, Lee", "02", 1}, {"say \"hi\"", "03", 2}}},
+        {"blanks trimmed, blank rows and extra columns",
+         "  Kim  , 02 ,Seoul\n\n,,\n   \nLee,03,,\n",
+         {{"Kim", "02", 1}, {"Lee", "03", 5}}},
+        {"a quoted line break counts for the next row's line",
+         "\"a\nb\",01\nc,02\n",
+         {{"a\nb", "01", 1}, {"c", "02", 3}}},
+        {"CP949 file", kHongCp949 + ",0212345678\n", {{kHongUtf8, "0212345678", 1}}},
+        {"CR only", "a,1\rb,2\r", {{"a", "1", 1}, {"b", "2", 2}}},
+        {"empty", "", {}},
+    };
+    for (const auto& c : cases) {
+        CsvResult r = ReadDestinationsCsv(c.content);
+        EXPECT_EQ(r.error, "") << c.what;
+        ASSERT_EQ(r.rows.size(), c.rows.size()) << c.what;
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            EXPECT_EQ(r.rows[i].name, c.rows[i].name) << c.what;
+            EXPECT_EQ(r.rows[i].number, c.rows[i].number) << c.what;
+            EXPECT_EQ(r.rows[i].line, c.rows[i].line) << c.what;
+        }
+    }
+}
+
+TEST(Csv, ErrorsNameTheLine) {
+    EXPECT_EQ(ReadDestinationsCsv("a,1\nonlyname\n").error, "line 2: expected name,number");
+    EXPECT_EQ(ReadDestinationsCsv("a,1\n\"open,2\n").error, "line 2: a quoted field is not closed");
+    EXPECT_TRUE(ReadDestinationsCsv("a,1\nonlyname\n").rows.empty());
+}
+
+TEST(Json, StringsEscapeAndAlwaysParse) {
+    const std::string nasty = "q\" b\\ n\n t\t c\x01 " + kHongUtf8 + " bad\xFF";
+    const std::string line = JsonObject()
+                                 .Add("s", nasty)
+                                 .Add("n", -42)
+                                 .Add("big", int64_t{1} << 40)
+                                 .Add("x", 1.5)
+                                 .Add("ok", true)
+                                 .AddNull("none")
+                                 .AddRaw("arr", "[1,2]")
+                                 .Str();
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    nlohmann::json j = nlohmann::json::parse(line);
+    EXPECT_EQ(j["s"], "q\" b\\ n\n t\t c\x01 " + kHongUtf8 + " bad" + kFffd);
+    EXPECT_EQ(j["n"], -42);
+    EXPECT_EQ(j["big"], int64_t{1} << 40);
+    EXPECT_DOUBLE_EQ(j["x"].get<double>(), 1.5);
+    EXPECT_EQ(j["ok"], true);
+    EXPECT_TRUE(j["none"].is_null());
+    EXPECT_EQ(j["arr"], nlohmann::json::array({1, 2}));
+    EXPECT_EQ(JsonObject().Str(), "{}");
+}
+
+TEST(Args, DestinationArgument) {
+    Destination d;
+    std::string err;
+    ASSERT_TRUE(ParseDestinationArg(kHongUtf8 + "=02-123 4567", d, err));
+    EXPECT_EQ(d.name, kHongUtf8);
+    EXPECT_EQ(d.number, "021234567");
+    ASSERT_TRUE(ParseDestinationArg("a=b=(010) 1111.2222", d, err));
+    EXPECT_EQ(d.name, "a=b");
+    EXPECT_EQ(d.number, "01011112222");
+    EXPECT_FALSE(ParseDestinationArg("0212345678", d, err));
+    EXPECT_EQ(err, "expected NAME=NUMBER");
+}
+
+TEST(Args, DestinationChecks) {
+    std::string hangul24, hangul25;
+    for (int i = 0; i < 24; ++i) hangul24 += "\xEA\xB0\x80";  // 가: two bytes in CP949
+    hangul25 = hangul24 + "\xEA\xB0\x80";
+    struct Case {
+        Destination d;
+        bool ok;
+    } cases[] = {
+        {{"Kim", "0212345678"}, true},
+        {{"", "02"}, true},
+        {{hangul24, "1234567890123456789"}, true},
+        {{"Kim", "12345678901234567890"}, false},  // 20 digits
+        {{"Kim", ""}, false},
+        {{"Kim", "02x1234"}, false},
+        {{hangul25, "02"}, false},
+        // The module joins destinations as name^number|name^number: a name
+        // holding either character would add a destination of its own.
+        {{"x^0101234|y", "02"}, false},
+        {{"a|b", "02"}, false},
+        {{"a\nb", "02"}, false},
+        {{"\xF0\x9F\x98\x80", "02"}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CheckDestination(c.d).empty(), c.ok) << c.d.name << " " << c.d.number;
+}
+
+TEST(Args, SubjectChecks) {
+    EXPECT_EQ(CheckSubject(kHongUtf8 + " report"), "");
+    EXPECT_EQ(CheckSubject(std::string(255, 'a')), "");
+    EXPECT_NE(CheckSubject(std::string(256, 'a')), "");
+    EXPECT_NE(CheckSubject("a^b"), "");
+    EXPECT_NE(CheckSubject("a\rb"), "");
+}
+
+TEST(Args, Times) {
+    struct Case {
+        const char* t;
+        bool ok;
+    } cases[] = {
+        {"202402291230", true},  {"202302291230", false}, {"210002290000", false}, {"200002290000", true},
+        {"202413011200", false}, {"202401002300", false}, {"202401012400", false}, {"202401012360", false},
+        {"20240101120", false},  {"2024010112a0", false}, {"202412312359", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsValidMinute(c.t), c.ok) << c.t;
+    EXPECT_TRUE(IsValidDay("20240229"));
+    EXPECT_FALSE(IsValidDay("20240431"));
+}
+
+TEST(Args, Integers) {
+    long long v = 0;
+    EXPECT_TRUE(ParseInt("42", 1, 100, v));
+    EXPECT_EQ(v, 42);
+    EXPECT_TRUE(ParseInt("-1", -5, 5, v));
+    EXPECT_EQ(v, -1);
+    EXPECT_FALSE(ParseInt("0", 1, 100, v));
+    EXPECT_FALSE(ParseInt("4x", 1, 100, v));
+    EXPECT_FALSE(ParseInt("", 1, 100, v));
+    EXPECT_FALSE(ParseInt("99999999999999999999", 1, 100, v));
+}
+
+TEST(EventQueue, ManyProducersOneConsumer) {
+    EventQueue q;
+    constexpr int kThreads = 4, kEach = 500;
+    std::vector<std::thread> producers;
+    for (int t = 0; t < kThreads; ++t)
+        producers.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) q.Push({Event::SendResult, static_cast<uintptr_t>(t * kEach + i)});
+        });
+    std::vector<int> last(kThreads, -1);
+    int got = 0;
+    Event e;
+    while (got < kThreads * kEach && q.Pop(e, std::chrono::seconds(10))) {
+        const int t = static_cast<int>(e.pos) / kEach, i = static_cast<int>(e.pos) % kEach;
+        EXPECT_GT(i, last[t]) << "order of one producer kept";
+        last[t] = i;
+        ++got;
+    }
+    for (auto& p : producers) p.join();
+    EXPECT_EQ(got, kThreads * kEach);
+    EXPECT_FALSE(q.Pop(e, std::chrono::milliseconds(10)));
+}
+
+// What the module does with the window it was given, from one of the fax
+// client library's threads.
+void PostAsTheModule(RavoFaxWnd wnd, unsigned int msg, intptr_t lParam) {
+#if defined(_WIN32)
+    PostMessageA(wnd, msg, 0, lParam);
+#else
+    wnd->post(wnd, msg, 0, lParam);
+#endif
+}
+
+TEST(EventWindow, MessagesFromOtherThreadsArriveInOrder) {
+    EventWindow w;
+    ASSERT_NE(w.Handle(), nullptr);
+    Event e;
+    EXPECT_FALSE(w.Next(e, std::chrono::milliseconds(20)));
+
+    std::thread lib([&] {
+        PostAsTheModule(w.Handle(), 0x9999, 1);  // not ours: passed over
+        PostAsTheModule(w.Handle(), kSendResultMsg, 7);
+        PostAsTheModule(w.Handle(), kReceivedMsg, 9);
+        w.Interrupt();
+    });
+    lib.join();
+    ASSERT_TRUE(w.Next(e, std::chrono::seconds(5)));
+    EXPECT_EQ(e.kind, Event::SendResult);
+    EXPECT_EQ(e.pos, 7u);
+    ASSERT_TRUE(w.Next(e, std::chrono::seconds(5)));
+    EXPECT_EQ(e.kind, Event::Received);
+    EXPECT_EQ(e.pos, 9u);
+    ASSERT_TRUE(w.Next(e, std::chrono::seconds(5)));
+    EXPECT_EQ(e.kind, Event::Interrupt);
+    EXPECT_FALSE(w.Next(e, std::chrono::milliseconds(20)));
+}
+
+}  // namespace
