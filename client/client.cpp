@@ -110,11 +110,12 @@ void CVelomaFaxClient::VelomaFaxDebug(int nDebug) {
     m_nDebug = nDebug;
     if (!g_pFaxLog) return;
     // What can fail comes first: a switch that fails leaves the log as it was.
+    // A current directory without a readable name gives the log no place
+    // (an empty name would put it at the root): its lines are dropped.
     std::string base = m_strFaxLibDir.empty() ? platform::CurrentDirectory() : m_strFaxLibDir;
-    if (base.empty()) base = ".";
-    std::string dir = base + platform::kPathSep + kLogDirName;
+    std::string dir = base.empty() ? std::string() : base + platform::kPathSep + kLogDirName;
     g_pFaxLog->Suspend(true);
-    platform::CreateDir(dir);
+    if (!dir.empty()) platform::CreateDir(dir);
     g_pFaxLog->Suspend(false);
     g_pFaxLog->OpenLog(dir, nDebug);
 }

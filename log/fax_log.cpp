@@ -41,7 +41,7 @@ void CFaxLog::UpdateLive() {
 void CFaxLog::OpenLog(const std::string& dir, int write_switch) {
     // Built before anything changes: a failure leaves the log where it was.
     std::string logDir = dir;
-    std::string logPath = dir + platform::kPathSep + "SelmFax" + ".log";
+    std::string logPath = dir.empty() ? std::string() : dir + platform::kPathSep + "SelmFax" + ".log";
     std::lock_guard<std::mutex> lock(m_csLog);
     if (logPath != m_strLogPath) m_nRotateFrom = kLogGenerations - 1;
     m_strLogDir.swap(logDir);
@@ -79,8 +79,8 @@ void CFaxLog::Write(const char* name, int line, const char* fmt, va_list ap) {
     size_t len = FormatLogLine(buf, platform::Now(), name, line, fmt, ap);
     size_t outlen = ToCrLf(buf, len, out);
     int64_t size = -1;
-    FILE* f = fopen(m_strLogPath.c_str(), "ab");
-    if (!f) {
+    FILE* f = m_strLogPath.empty() ? nullptr : fopen(m_strLogPath.c_str(), "ab");
+    if (!f && !m_strLogDir.empty()) {
         // The directory may have gone since the switch made it: make it
         // again, one level as the switch does, rather than lose every line.
         platform::CreateDir(m_strLogDir);

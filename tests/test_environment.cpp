@@ -158,6 +158,11 @@ TEST_F(Environment, CurrentDirectoryDeletedUnderTheModule) {
     const bool rootLogAfter = rt::Exists("/FAX_LOG");
     if (rootLogAfter && !rootLogBefore) fs::remove_all("/FAX_LOG", ec);
     EXPECT_EQ(rootLogAfter, rootLogBefore) << "a log directory was made at the file system's root";
+    // Nor in whatever directory the process moves to later.
+    rt::TempDir later;
+    rt::SetCurrentDir(later.path());
+    m->VelomaFaxExit();
+    EXPECT_TRUE(rt::ListDir(later.path()).empty());
 }
 
 // The current directory however long (on Windows only the wide API reads
