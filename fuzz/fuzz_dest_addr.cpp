@@ -1,7 +1,7 @@
 // The destination list and its text over any sequence of adds and clears:
 // every pair is kept once, whole, in order; texts that do not fit are
-// refused; and the destination text is every kept entry as name "^" number,
-// joined by "|", with its length known beforehand.
+// refused; and the destination text, kept beside the records, is every kept
+// entry as name "^" number, joined by "|".
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,9 +37,8 @@ void CheckText(const DestAddrList& list, const std::vector<Pair>& kept) {
         if (i) want += '|';
         want += kept[i].first + "^" + kept[i].second;
     }
-    const std::string got = ravofax::MakeDestAddrString(list);
-    Check(got == want);
-    Check(list.TextSize() == want.size());
+    Check(ravofax::MakeDestAddrString(list) == want);
+    Check(list.text() == want);
     Check(list.size() == kept.size());
     for (size_t i = 0; i < kept.size(); ++i) {
         const tag_FAX_DEST_ADDR& e = list.entries()[i];
@@ -64,10 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A lone 0xFF value empties the list, as the host's clear does.
         if (*p == 0xFF && (p + 1 == end || p[1] == 0)) {
             p += p + 1 == end ? 1 : 2;
+            CheckText(list, kept);
             list.clear();
             kept.clear();
             seen.clear();
-            Check(list.empty() && list.TextSize() == 0);
+            Check(list.empty() && list.text().empty());
             continue;
         }
         std::string name = Next(p, end);

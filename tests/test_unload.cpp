@@ -6,11 +6,13 @@
 // delivery's thread. No delivery may reach a client that is gone, and no
 // shut-down may find a delivery inside.
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "faxlib/tests/standin.h"
 #include "tests/support/event_sink.h"
 #include "tests/support/harness.h"
 
@@ -169,6 +171,51 @@ TEST(Unload, AThousandUnloadsWhileEventsAreDelivered) {
     EXPECT_GT(delivered.load(), 0);
     std::printf("%ld deliveries; %d of %d unloads held up by a delivery\n", delivered.load(), deferred,
                 kCycles);
+}
+
+// The same with the stand-in's own worker delivering: each cycle logs in
+// (binding the stand-in anew, to a state directory of its own so the state
+// stays small), sends to three numbers, one of them the account's own so a
+// fax is received as well, and unloads while the results are coming.
+TEST(Unload, AThousandUnloadsWhileTheStandInDelivers) {
+    constexpr int kCycles = 1000;
+    st::StandIn& standIn = st::StandIn::Get("unload_standin");
+    rt::TempDir state;
+    const std::string doc = state / "doc.txt";
+    rt::WriteFile(doc, "one page");
+    rt::EventSink sink;
+    int announced = 0;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        const std::string dir = state / std::to_string(cycle);
+        standIn.WriteConf(st::Conf(dir));
+        rt::Module m;
+        ASSERT_EQ(m->VelomaFaxInit(standIn.dir().c_str()), 1);
+        m->VelomaFaxSendEvent(sink.wnd(), 0x8001);
+        m->VelomaFaxRecvEvent(sink.wnd(), 0x8002);
+        ASSERT_EQ(m->VelomaFaxLogin(0, 0, "alice", "s1"), 1) << m->VelomaFaxLastErrorCode();
+        m->VelomaAddFaxNumber("a", "0212345678");
+        m->VelomaAddFaxNumber("b", "0000000001");
+        m->VelomaAddFaxNumber("own", "0311112222");
+        int msg, job, type, pages;
+        ASSERT_EQ(m->VelomaFaxSend(1, 1, 0, "s", doc.c_str(), &msg, &job, &type, &pages), 1)
+            << m->VelomaFaxLastErrorCode();
+        if (cycle % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(100 * (cycle % 16)));
+        for (const rt::PostedMessage& posted : sink.Drain()) {
+            ++announced;
+            rt::Guarded<tag_FAX_SEND_DETAIL_INFO> rec;
+            if (posted.msg == 0x8001 &&
+                m->VelomaFaxSendDetailInfo(static_cast<uintptr_t>(posted.lparam), &rec.value)) {
+                EXPECT_EQ(rec.value.nJobId, job);
+            }
+            EXPECT_TRUE(rec.GuardsIntact());
+        }
+        if (cycle > 1) std::filesystem::remove_all(state / std::to_string(cycle - 2));
+    }
+    int rc = 0;
+    standIn->unbind("alice", &rc);
+    sink.Drain();
+    EXPECT_GT(announced, 0);
+    std::printf("%d events announced to the host before their module was unloaded\n", announced);
 }
 
 }  // namespace
