@@ -139,6 +139,36 @@ Scenario ListQuery(const char* name, TdEntry entry, int (*call)(const rt::Api&, 
     return {name, setup, run, again};
 }
 
+int CopyRecord(const rt::Api& m, uintptr_t pos, tag_FAX_SEND_DETAIL_INFO* r) { return m.VelomaFaxSendDetailInfo(pos, r); }
+int CopyRecord(const rt::Api& m, uintptr_t pos, tag_FAX_RECV_DETAIL_INFO* r) { return m.VelomaFaxRecvDetailInfo(pos, r); }
+void RemoveRecord(const rt::Api& m, uintptr_t pos, tag_FAX_SEND_DETAIL_INFO*) { m.VelomaFaxRmvSendDetail(pos); }
+void RemoveRecord(const rt::Api& m, uintptr_t pos, tag_FAX_RECV_DETAIL_INFO*) { m.VelomaFaxRmvRecvDetail(pos); }
+
+// One stored record read, removed and looked for again: neither touches the last error.
+template <class Rec>
+Scenario StoredRecord(const char* name, bool send) {
+    auto fire = [send](Ctx& c) { send ? c.FireSend() : c.FireRecv(); };
+    return {name,
+            [fire](Ctx& c) {
+                c.Login();
+                fire(c);
+            },
+            [](Ctx& c) {
+                auto posted = c.sink.Drain();
+                if (posted.size() != 1) return Is(false, "setup event");
+                uintptr_t pos = static_cast<uintptr_t>(posted[0].lparam);
+                rt::Guarded<Rec> r;
+                if (CopyRecord(c.m.api(), pos, &r.value) != 1 || !r.GuardsIntact()) return Is(false, "read");
+                RemoveRecord(c.m.api(), pos, &r.value);
+                if (CopyRecord(c.m.api(), pos, &r.value) != 0) return Is(false, "still stored");
+                return Is(c.m->VelomaFaxLastErrorCode() == 1, "the last error changed");
+            },
+            [fire](Ctx& c) {
+                fire(c);
+                return Is(c.sink.Drain().size() == 1, "event");
+            }};
+}
+
 int CallReSend(const rt::Api& m) { return m.VelomaFaxReSend(7, 1); }
 int CallCancel(const rt::Api& m) { return m.VelomaFaxCancel(7, 1); }
 int CallJobInfo(const rt::Api& m) { return m.VelomaFaxJobInfo(7, 1); }
@@ -333,25 +363,8 @@ std::vector<Scenario> Scenarios() {
          },
          [](Ctx& c) { return Is(c.m->VelomaAddFaxNumber("a-name-longer-than-sso", "0212345678") == 1, "add"); }},
         // Stored records are read and removed whatever the log does.
-        {"read and remove a stored send result",
-         [](Ctx& c) {
-             c.Login();
-             c.FireSend();
-         },
-         [](Ctx& c) {
-             auto posted = c.sink.Drain();
-             if (posted.size() != 1) return Is(false, "setup event");
-             uintptr_t pos = static_cast<uintptr_t>(posted[0].lparam);
-             rt::Guarded<tag_FAX_SEND_DETAIL_INFO> r;
-             if (c.m->VelomaFaxSendDetailInfo(pos, &r.value) != 1 || !r.GuardsIntact()) return Is(false, "read");
-             c.m->VelomaFaxRmvSendDetail(pos);
-             if (c.m->VelomaFaxSendDetailInfo(pos, &r.value) != 0) return Is(false, "still stored");
-             return Is(c.m->VelomaFaxLastErrorCode() == 1, "the last error changed");
-         },
-         [](Ctx& c) {
-             c.FireSend();
-             return Is(c.sink.Drain().size() == 1, "event");
-         }},
+        StoredRecord<tag_FAX_SEND_DETAIL_INFO>("read and remove a stored send result", true),
+        StoredRecord<tag_FAX_RECV_DETAIL_INFO>("read and remove a stored received fax", false),
     };
 }
 
