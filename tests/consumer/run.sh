@@ -22,7 +22,7 @@ expected() {
   printf '%s\n' bin/ravofax include/RavoFax.h lib/libRavoFax.so lib/libRavoFax.so.0 "lib/libRavoFax.so.$version" \
     lib/cmake/RavoFax/RavoFaxConfig.cmake lib/cmake/RavoFax/RavoFaxConfigVersion.cmake \
     lib/cmake/RavoFax/RavoFaxTargets.cmake lib/pkgconfig/ravofax.pc \
-    lib/ravofax/standin/lumioCLIB.dll lib/ravofax/standin/lumio.conf share/doc/RavoFax/README
+    lib/ravofax/standin/lumioCLIB.dll lib/ravofax/standin/lumio.conf share/doc/RavoFax/README share/doc/RavoFax/guide.md
 }
 files() { grep -v '/$' | grep -v 'RavoFaxTargets-.*\.cmake$' | sed "s#^$1##" | sort; }
 diff <(expected | sort) <(tar tzf "$work/pkg/RavoFax-$version-linux-x86_64.tar.gz" | files "RavoFax-$version-linux-x86_64/")
