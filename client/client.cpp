@@ -75,9 +75,12 @@ int CVelomaFaxClient::InitVelomaFax(const char* szFaxLibDir) {
     } else {
         // The tests look in the current directory, and so does the load: a
         // bare name would let the system's search order pick another DLL.
+        // A current directory without a readable name is still ".", never
+        // the root that an empty name would make of the path.
         m_strFaxLibDir = platform::CurrentDirectory();
-        libPath = m_strFaxLibDir + platform::kPathSep + kLibFile;
-        confPath = m_strFaxLibDir + platform::kPathSep + kConfFile;
+        const std::string base = m_strFaxLibDir.empty() ? std::string(".") : m_strFaxLibDir;
+        libPath = base + platform::kPathSep + kLibFile;
+        confPath = base + platform::kPathSep + kConfFile;
     }
 
     SetLastErrorCode(kErrNone);
@@ -106,10 +109,13 @@ int CVelomaFaxClient::InitVelomaFax(const char* szFaxLibDir) {
 void CVelomaFaxClient::VelomaFaxDebug(int nDebug) {
     m_nDebug = nDebug;
     if (!g_pFaxLog) return;
-    g_pFaxLog->Suspend(true);
+    // What can fail comes first: a switch that fails leaves the log as it was.
+    // A current directory without a readable name gives the log no place
+    // (an empty name would put it at the root): its lines are dropped.
     std::string base = m_strFaxLibDir.empty() ? platform::CurrentDirectory() : m_strFaxLibDir;
-    std::string dir = base + platform::kPathSep + kLogDirName;
-    platform::CreateDir(dir);
+    std::string dir = base.empty() ? std::string() : base + platform::kPathSep + kLogDirName;
+    g_pFaxLog->Suspend(true);
+    if (!dir.empty()) platform::CreateDir(dir);
     g_pFaxLog->Suspend(false);
     g_pFaxLog->OpenLog(dir, nDebug);
 }

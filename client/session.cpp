@@ -31,7 +31,7 @@ int CVelomaFaxClient::VelomaFaxLogin(int nBindValue1, int nBindValue2, const cha
 
     // The library resolves its own files against the current directory during
     // the bind; the host's directory comes back right after it.
-    std::string saved = platform::CurrentDirectory();
+    platform::SavedDirectory saved;
     platform::ChangeDirectory(m_strFaxLibDir);
     WriteLog(kLoginLog, __LINE__, "[LOGIN] DIRECTORY : %s", m_strFaxLibDir.c_str());
 
@@ -39,7 +39,7 @@ int CVelomaFaxClient::VelomaFaxLogin(int nBindValue1, int nBindValue2, const cha
     tag_FAX_BIND_RESULT answer = bind(nBindValue1, szUserId, nBindValue2, szSessionId, &FaxSendDetailCallback,
                                       &FaxRecvDetailCallback, &bindResult);
     (void)answer;
-    platform::ChangeDirectory(saved);
+    saved.Restore();
 
     SetLastErrorCode(bindResult);
     if (bindResult != 1) {

@@ -39,9 +39,13 @@ void CFaxLog::UpdateLive() {
 }
 
 void CFaxLog::OpenLog(const std::string& dir, int write_switch) {
+    // Built before anything changes: a failure leaves the log where it was.
+    std::string logDir = dir;
+    std::string logPath = dir.empty() ? std::string() : dir + platform::kPathSep + "SelmFax" + ".log";
     std::lock_guard<std::mutex> lock(m_csLog);
-    m_strLogDir = dir;
-    m_strLogPath = dir + platform::kPathSep + "SelmFax" + ".log";
+    if (logPath != m_strLogPath) m_nRotateFrom = kLogGenerations - 1;
+    m_strLogDir.swap(logDir);
+    m_strLogPath.swap(logPath);
     m_nWriteLog = write_switch;
     m_nMaxLogSize = kLogMaxSize;
     m_bLogOpen = !m_bShutdown;
@@ -51,7 +55,6 @@ void CFaxLog::OpenLog(const std::string& dir, int write_switch) {
 void CFaxLog::Suspend(bool on) {
     std::lock_guard<std::mutex> lock(m_csLog);
     m_bSuspend = on;
-    if (on) m_bLogOpen = false;
     UpdateLive();
 }
 
@@ -76,29 +79,45 @@ void CFaxLog::Write(const char* name, int line, const char* fmt, va_list ap) {
     size_t len = FormatLogLine(buf, platform::Now(), name, line, fmt, ap);
     size_t outlen = ToCrLf(buf, len, out);
     int64_t size = -1;
-    if (FILE* f = fopen(m_strLogPath.c_str(), "ab")) {
+    FILE* f = m_strLogPath.empty() ? nullptr : fopen(m_strLogPath.c_str(), "ab");
+    if (!f && !m_strLogDir.empty()) {
+        // The directory may have gone since the switch made it: make it
+        // again, one level as the switch does, rather than lose every line.
+        platform::CreateDir(m_strLogDir);
+        f = fopen(m_strLogPath.c_str(), "ab");
+    }
+    if (f) {
         fwrite(out, 1, outlen, f);
         fflush(f);
         long pos = ftell(f);
         if (pos >= 0) size = pos;
         fclose(f);
     }
-    RotateLog(size);
+    // The line is on disk: a rotation that cannot allocate its names is
+    // tried again after the next line, and never fails the caller.
+    try {
+        RotateLog(size);
+    } catch (...) {
+    }
 }
 
 void CFaxLog::RotateLog(int64_t size) {
     // The size is known from the write; only a failed open needs the file's status.
     if (size < 0) size = platform::FileSize(m_strLogPath);
     if (size < 0 || size < m_nMaxLogSize) return;
-    for (int n = kLogGenerations - 1; n >= 1; --n) {
-        std::string older = m_strLogPath + "." + std::to_string(n);
-        std::string newer = m_strLogPath + "." + std::to_string(n + 1);
-        if (platform::PathExists(older)) {
-            remove(newer.c_str());
-            rename(older.c_str(), newer.c_str());
-        }
+    // A generation that cannot move (another process holds it open, or
+    // something is in its way) ends the attempt there: going on would delete
+    // the generation below it. The file grows meanwhile, and the next attempt
+    // resumes at the step that failed, so no generation moves twice.
+    for (; m_nRotateFrom >= 1; --m_nRotateFrom) {
+        std::string older = m_strLogPath + "." + std::to_string(m_nRotateFrom);
+        std::string newer = m_strLogPath + "." + std::to_string(m_nRotateFrom + 1);
+        if (!platform::PathExists(older)) continue;
+        remove(newer.c_str());
+        if (rename(older.c_str(), newer.c_str()) != 0) return;
     }
-    rename(m_strLogPath.c_str(), (m_strLogPath + ".1").c_str());
+    if (rename(m_strLogPath.c_str(), (m_strLogPath + ".1").c_str()) != 0) return;
+    m_nRotateFrom = kLogGenerations - 1;
 }
 
 void WriteLog(const char* name, int line, const char* fmt, ...) {

@@ -51,6 +51,9 @@ private:
     std::string m_strLogPath;
     int m_nWriteLog = 0;
     int64_t m_nMaxLogSize = 0;
+    // The next generation a rotation moves up; below kLogGenerations - 1
+    // only while an attempt that could not finish is pending.
+    int m_nRotateFrom = kLogGenerations - 1;
     bool m_bLogOpen = false;
     bool m_bSuspend = false;
     bool m_bShutdown = false;

@@ -22,9 +22,31 @@ LibHandle LoadLib(const std::string& path);
 void* FindSymbol(LibHandle lib, const char* name);
 void FreeLib(LibHandle lib);
 
-// The process's current directory as a 260-byte buffer would hold it (empty on failure).
+// The process's current directory, however long (empty when it cannot be
+// read, as when it has been deleted).
 std::string CurrentDirectory();
 bool ChangeDirectory(const std::string& dir);
+
+// The current directory at construction, held so that the process can be
+// brought back to it even when it has no readable name; the destructor
+// brings it back unless Restore already has.
+class SavedDirectory {
+public:
+    SavedDirectory();
+    ~SavedDirectory();
+    SavedDirectory(const SavedDirectory&) = delete;
+    SavedDirectory& operator=(const SavedDirectory&) = delete;
+    void Restore();
+
+private:
+#if defined(_WIN32)
+    std::wstring m_path;
+#else
+    int m_fd = -1;
+    std::string m_path;
+#endif
+    bool m_restored = false;
+};
 
 // True for any file-system entry of that name, a directory included.
 bool PathExists(const std::string& path);

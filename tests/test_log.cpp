@@ -1,9 +1,14 @@
 // The log writer: the layout of a line, rotation, its lock, and where the
 // module puts the log.
+#include <filesystem>
 #include <thread>
 
 #include "log/fax_log.h"
 #include "tests/support/harness.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -104,6 +109,92 @@ TEST_F(LogFile, TenGenerationsShiftAndTheOldestGoes) {
     for (int g = 2; g <= 10; ++g) EXPECT_EQ(rt::ReadFile(Path("." + std::to_string(g))), "gen" + std::to_string(g - 1));
     EXPECT_FALSE(rt::Exists(Path(".11")));
     EXPECT_EQ(rt::ListDir(m_dir.path()).size(), 10u);
+}
+
+// A file kept open the way a log viewer keeps it: on Windows it can then be
+// neither renamed nor deleted; elsewhere holding it blocks nothing.
+class HeldOpen {
+public:
+    explicit HeldOpen(const std::string& path) {
+#if defined(_WIN32)
+        m_handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(m_handle, INVALID_HANDLE_VALUE) << path;
+#else
+        m_file = fopen(path.c_str(), "rb");
+        EXPECT_NE(m_file, nullptr) << path;
+#endif
+    }
+    ~HeldOpen() { Release(); }
+    void Release() {
+#if defined(_WIN32)
+        if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+#else
+        if (m_file) fclose(m_file);
+        m_file = nullptr;
+#endif
+    }
+
+private:
+#if defined(_WIN32)
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+#else
+    FILE* m_file = nullptr;
+#endif
+};
+
+// Whatever keeps one file of the log from moving, the rotation loses no
+// generation and no line: the log grows meanwhile and rotates once the way
+// is clear.
+TEST_F(LogFile, AFileThatCannotMoveLosesNoGenerationAndNoLine) {
+    struct Case {
+        const char* what;
+        std::string blocked;  // the generation's suffix, "" for the current file
+        bool directory;       // something in the generation's way instead of a holder
+    };
+    const Case cases[] = {
+        {"a viewer holds the current file", "", false},
+        {"a viewer holds generation 2", ".2", false},
+        {"a viewer holds the oldest generation", ".10", false},
+        {"a directory stands where the oldest generation goes", ".10", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& f : rt::ListDir(m_dir.path())) std::filesystem::remove_all(m_dir / f);
+        const int gens = c.blocked == ".10" ? 9 : 3;
+        for (int g = 1; g <= gens; ++g) rt::WriteFile(Path("." + std::to_string(g)), "gen" + std::to_string(g));
+        if (c.blocked == ".10") rt::WriteFile(Path(".10"), "gen10");
+        rt::WriteFile(Path(), std::string(1048576, 'c'));
+        std::unique_ptr<HeldOpen> holder;
+        if (c.directory) {
+            std::filesystem::remove(Path(c.blocked));
+            std::filesystem::create_directory(Path(c.blocked));
+            rt::WriteFile(rt::JoinPath(Path(c.blocked), "in-the-way"), "x");
+        } else {
+            holder = std::make_unique<HeldOpen>(Path(c.blocked));
+        }
+        // More lines than there are generations: a rotation that shifts
+        // again after every failed one would push them all out.
+        for (int i = 0; i < 12; ++i) FAXLOG("CFaxLogTest::Rotation", "held %d", i);
+        if (holder) holder->Release();
+        if (c.directory) std::filesystem::remove_all(Path(c.blocked));
+        FAXLOG("CFaxLogTest::Rotation", "released");
+        FAXLOG("CFaxLogTest::Rotation", "after");
+
+        std::string all;
+        for (int g = 10; g >= 1; --g) {
+            std::string p = Path("." + std::to_string(g));
+            if (rt::Exists(p)) all += rt::ReadFile(p) + "\n";
+        }
+        ASSERT_TRUE(rt::Exists(Path()));
+        all += rt::ReadFile(Path());
+        for (int g = 1; g <= gens; ++g) EXPECT_NE(all.find("gen" + std::to_string(g) + "\n"), std::string::npos) << g;
+        for (int i = 0; i < 12; ++i) EXPECT_NE(all.find("held " + std::to_string(i) + "\r\n"), std::string::npos) << i;
+        EXPECT_NE(all.find(std::string(1048576, 'c')), std::string::npos);
+        EXPECT_LT(rt::ReadFile(Path()).size(), 1048576u) << "rotated once the way was clear";
+        EXPECT_EQ(rt::LogMessages(Path()).back(), "after");
+    }
 }
 
 TEST_F(LogFile, ConcurrentWritersAcrossRotationsLoseAndSplitNoLine) {

@@ -1,4 +1,6 @@
 #include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -24,12 +26,38 @@ void FreeLib(LibHandle lib) {
 }
 
 std::string CurrentDirectory() {
-    char buf[260] = {0};
-    if (!getcwd(buf, sizeof buf)) return std::string();
-    return std::string(buf);
+    std::string buf(256, '\0');
+    while (!getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE) return std::string();
+        buf.resize(buf.size() * 2);
+    }
+    return std::string(buf.c_str());
 }
 
 bool ChangeDirectory(const std::string& dir) { return chdir(dir.c_str()) == 0; }
+
+#ifndef O_PATH
+#define O_PATH O_RDONLY
+#endif
+
+// A descriptor finds the directory again even after it was deleted or
+// renamed; the name is the fallback when none can be opened.
+SavedDirectory::SavedDirectory() {
+    m_fd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0) m_path = CurrentDirectory();
+}
+
+SavedDirectory::~SavedDirectory() {
+    Restore();
+    if (m_fd >= 0) close(m_fd);
+}
+
+void SavedDirectory::Restore() {
+    if (m_restored) return;
+    m_restored = true;
+    if (m_fd >= 0 && fchdir(m_fd) == 0) return;
+    if (!m_path.empty()) ChangeDirectory(m_path);
+}
 
 bool PathExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 

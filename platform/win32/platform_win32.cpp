@@ -22,13 +22,34 @@ void FreeLib(LibHandle lib) {
 }
 
 std::string CurrentDirectory() {
-    char buf[260] = {0};
-    DWORD n = ::GetCurrentDirectoryA(sizeof buf, buf);
-    if (n == 0 || n >= sizeof buf) return std::string();
-    return std::string(buf);
+    DWORD size = ::GetCurrentDirectoryA(0, nullptr);
+    if (size == 0) return std::string();
+    std::string buf(size, '\0');
+    DWORD n = ::GetCurrentDirectoryA(size, buf.data());
+    if (n == 0 || n >= size) return std::string();
+    buf.resize(n);
+    return buf;
 }
 
 bool ChangeDirectory(const std::string& dir) { return ::SetCurrentDirectoryA(dir.c_str()) != 0; }
+
+// Windows keeps a process's current directory from being deleted, so its
+// name suffices; the wide name, since the ANSI one may not be readable.
+SavedDirectory::SavedDirectory() {
+    DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    if (size == 0) return;
+    m_path.assign(size, L'\0');
+    DWORD n = ::GetCurrentDirectoryW(size, m_path.data());
+    m_path.resize(n < size ? n : 0);
+}
+
+SavedDirectory::~SavedDirectory() { Restore(); }
+
+void SavedDirectory::Restore() {
+    if (m_restored) return;
+    m_restored = true;
+    if (!m_path.empty()) ::SetCurrentDirectoryW(m_path.c_str());
+}
 
 bool PathExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
