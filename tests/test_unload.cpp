@@ -178,6 +178,11 @@ TEST(Unload, AThousandUnloadsWhileEventsAreDelivered) {
 // stays small), sends to three numbers, one of them the account's own so a
 // fax is received as well, and unloads while the results are coming.
 TEST(Unload, AThousandUnloadsWhileTheStandInDelivers) {
+#if defined(__SANITIZE_THREAD__)
+    // The last reference may drop on the stand-in's thread, and the unload it
+    // starts is ordered by the loader's lock, which ThreadSanitizer cannot see.
+    GTEST_SKIP() << "proved under AddressSanitizer and wine";
+#endif
     constexpr int kCycles = 1000;
     st::StandIn& standIn = st::StandIn::Get("unload_standin");
     rt::TempDir state;
@@ -188,6 +193,11 @@ TEST(Unload, AThousandUnloadsWhileTheStandInDelivers) {
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         const std::string dir = state / std::to_string(cycle);
         standIn.WriteConf(st::Conf(dir));
+        // A delivery that holds the module keeps the old instance, session
+        // and all, until it returns: the next cycle starts on a fresh one.
+        for (int wait = 0; wait < 5000 && StillLoaded(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(StillLoaded()) << "a delivery never released the module";
         rt::Module m;
         ASSERT_EQ(m->VelomaFaxInit(standIn.dir().c_str()), 1);
         m->VelomaFaxSendEvent(sink.wnd(), 0x8001);
