@@ -51,11 +51,19 @@ std::string ProgramDir() {
 }
 
 std::string DefaultLibDir() {
-    // In the build tree the stand-in has a folder of its own; in a package it
-    // may lie beside the program.
-    const fs::path own = PathOf(ProgramDir()) / "standin";
-    std::error_code ec;
-    return Utf8Of(fs::is_directory(own, ec) ? own : PathOf(ProgramDir()));
+    // In the build tree the stand-in has a folder of its own; an installed
+    // Linux tree keeps it under lib/; in the Windows package it lies beside
+    // the program.
+    const fs::path dir = PathOf(ProgramDir());
+    std::vector<fs::path> candidates{dir / "standin"};
+#if defined(RAVOFAX_STANDIN_RELDIR)
+    candidates.push_back((dir / RAVOFAX_STANDIN_RELDIR).lexically_normal());
+#endif
+    for (const fs::path& c : candidates) {
+        std::error_code ec;
+        if (fs::is_directory(c, ec)) return Utf8Of(c);
+    }
+    return Utf8Of(dir);
 }
 
 std::string AbsolutePath(const std::string& utf8) {

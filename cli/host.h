@@ -12,7 +12,7 @@
 namespace cli {
 
 struct CommonOptions {
-    std::string lib;      // UTF-8; empty: the stand-in beside the program
+    std::string lib;      // UTF-8; empty: the stand-in installed with the program
     std::string user;     // UTF-8
     std::string session;  // never shown, never logged
     bool log = false;
@@ -22,7 +22,7 @@ struct CommonOptions {
 std::filesystem::path PathOf(const std::string& utf8);
 // The directory the program runs from, UTF-8.
 std::string ProgramDir();
-// The default of --lib: the bundled stand-in beside the program.
+// The default of --lib: the bundled stand-in, found relative to the program.
 std::string DefaultLibDir();
 std::string AbsolutePath(const std::string& utf8);
 bool IsRegularFile(const std::string& utf8);

@@ -92,7 +92,7 @@ void HideSessionArgument(int argc, char** argv) {
 void AddCommon(CLI::App* a, CommonOptions& c) {
     a->add_option("--lib", c.lib,
                   "Directory of the fax client library (lumioCLIB.dll and lumio.conf); default: the stand-in "
-                  "beside the program")
+                  "installed with the program")
         ->type_name("DIR");
     a->add_option("--user", c.user, "User id at the fax service; default: RAVOFAX_USER")->type_name("ID");
     a->add_option("--session", c.session,

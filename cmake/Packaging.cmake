@@ -12,8 +12,35 @@ install(TARGETS RavoFax EXPORT RavoFaxTargets
 install(FILES ${PROJECT_SOURCE_DIR}/include/RavoFax.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md DESTINATION .)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+# The stand-in and its sample lumio.conf: beside ravofax.exe in the ZIP (the
+# command's last fallback), in a folder of its own under lib/ on Linux, which
+# the command finds relative to itself so an unpacked tarball works anywhere.
+if(TARGET lumio_standin)
+  if(WIN32)
+    set(RAVOFAX_STANDIN_INSTALL_DIR ${CMAKE_INSTALL_BINDIR})
+  else()
+    set(RAVOFAX_STANDIN_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/ravofax/standin)
+  endif()
+  install(TARGETS lumio_standin
+    RUNTIME DESTINATION ${RAVOFAX_STANDIN_INSTALL_DIR}
+    LIBRARY DESTINATION ${RAVOFAX_STANDIN_INSTALL_DIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/faxlib/lumio.conf DESTINATION ${RAVOFAX_STANDIN_INSTALL_DIR})
+  if(TARGET ravofax AND NOT WIN32)
+    file(RELATIVE_PATH RAVOFAX_STANDIN_RELDIR ${CMAKE_INSTALL_FULL_BINDIR}
+      ${CMAKE_INSTALL_PREFIX}/${RAVOFAX_STANDIN_INSTALL_DIR})
+    target_compile_definitions(ravofax PRIVATE RAVOFAX_STANDIN_RELDIR="${RAVOFAX_STANDIN_RELDIR}")
+  endif()
+endif()
+if(TARGET ravofax AND NOT WIN32)
+  # The command finds libRavoFax.so wherever the tree is unpacked.
+  file(RELATIVE_PATH RAVOFAX_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+  set_target_properties(ravofax PROPERTIES INSTALL_RPATH "$ORIGIN/${RAVOFAX_BIN_TO_LIB}")
 endif()
 
 if(WIN32)
@@ -47,7 +74,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libstdc++6, libc6")
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  # The .deb installs under /usr; the tarball unpacks to bin/, lib/, include/.
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake.in ${CMAKE_BINARY_DIR}/CPackOptions.cmake @ONLY)
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackOptions.cmake)
 endif()
 set(CPACK_PACKAGE_FILE_NAME RavoFax-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
 include(CPack)

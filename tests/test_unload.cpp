@@ -205,10 +205,9 @@ TEST(Unload, AThousandUnloadsWhileEventsAreDelivered) {
 // fax is received as well, and unloads while the results are coming.
 TEST(Unload, AThousandUnloadsWhileTheStandInDelivers) {
 #if defined(__SANITIZE_THREAD__)
-    // The stand-in finds the module through the loader, whose lock orders a
-    // load before the calls into it and which the thread sanitizer cannot
-    // see; the simulated deliveries above stand in for it in this tree.
-    GTEST_SKIP() << "the loader's own lock is invisible to the thread sanitizer";
+    // The last reference may drop on the stand-in's thread, and the unload it
+    // starts is ordered by the loader's lock, which ThreadSanitizer cannot see.
+    GTEST_SKIP() << "proved under AddressSanitizer and wine";
 #endif
     constexpr int kCycles = 1000;
     st::StandIn& standIn = st::StandIn::Get("unload_standin");
@@ -228,16 +227,16 @@ TEST(Unload, AThousandUnloadsWhileTheStandInDelivers) {
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         const std::string dir = state / std::to_string(cycle);
         standIn.WriteConf(st::Conf(dir));
+        // A delivery that holds the module keeps the old instance, session
+        // and all, until it returns: the next cycle starts on a fresh one.
+        for (int wait = 0; wait < 5000 && StillLoaded(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(StillLoaded()) << "a delivery never released the module";
         rt::Module m;
         ASSERT_EQ(m->VelomaFaxInit(standIn.dir().c_str()), 1);
         m->VelomaFaxSendEvent(sink.wnd(), 0x8001);
         m->VelomaFaxRecvEvent(sink.wnd(), 0x8002);
-        // A module a delivery kept loaded still has its session.
-        if (!m->VelomaFaxLogin(0, 0, "alice", "s1")) {
-            ASSERT_EQ(m->VelomaFaxLastErrorCode(), 3502);
-            m->VelomaFaxLogout();
-            ASSERT_EQ(m->VelomaFaxLogin(0, 0, "alice", "s1"), 1) << m->VelomaFaxLastErrorCode();
-        }
+        ASSERT_EQ(m->VelomaFaxLogin(0, 0, "alice", "s1"), 1) << m->VelomaFaxLastErrorCode();
         m->VelomaAddFaxNumber("a", "0212345678");
         m->VelomaAddFaxNumber("b", "0000000001");
         m->VelomaAddFaxNumber("own", "0311112222");

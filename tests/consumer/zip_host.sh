@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Builds the Windows ZIP, then a MinGW host from nothing but the ZIP's
-# contents, and runs it under wine.
+# Builds the Windows ZIP, checks what it holds, then builds a MinGW host from
+# nothing but the ZIP's contents and runs it, and the bundled command with the
+# stand-in beside it, under wine.
 set -euo pipefail
-build=$1
+build=$1 version=$2
 src=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 (cd "$build" && cpack -G ZIP -B "$work/pkg" >/dev/null)
+zip="$work/pkg/RavoFax-$version-win32.zip"
+# File by file: a missing file and a stray one both fail.
+diff <(printf '%s\n' README guide.md bin/RavoFax.dll bin/lumio.conf bin/lumioCLIB.dll bin/ravofax.exe \
+         include/RavoFax.h lib/RavoFax.lib lib/libRavoFax.dll.a | sort) \
+     <(cmake -E tar tf "$zip" | grep -v '/$' | sort)
 mkdir "$work/zip"
-(cd "$work/zip" && cmake -E tar xf "$work"/pkg/RavoFax-*-win32.zip)
+(cd "$work/zip" && cmake -E tar xf "$zip")
 i686-w64-mingw32-gcc-posix -std=c89 -pedantic -Werror "$src/main.c" -I"$work/zip/include" \
   -L"$work/zip/lib" -lRavoFax -o "$work/zip/bin/host.exe"
 wine "$work/zip/bin/host.exe"
+test "$(wine "$work/zip/bin/ravofax.exe" --version | tr -d '\r')" = "ravofax $version"
+# No --lib: the command falls back to the stand-in in its own folder.
+test "$(cd "$work" && RAVOFAX_USER=demo RAVOFAX_SESSION=demo-session wine "$work/zip/bin/ravofax.exe" --json jobs | tr -d '\r')" = '{"type":"list","items":0,"total":0}'
+echo "zip: ok"

@@ -1,6 +1,7 @@
 #include "tests/support/harness.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <stdexcept>
 #include <cstdio>
@@ -83,9 +84,16 @@ TempDir::TempDir() {
 #else
     int pid = static_cast<int>(getpid());
 #endif
-    fs::path base = fs::temp_directory_path() / ("ravofax-test-" + std::to_string(pid) + "-" +
-                                                 std::to_string(counter.fetch_add(1)));
-    fs::remove_all(base);
+    // Process ids come round again (quickly under wine), and a directory an
+    // earlier run could not remove may still be there: the start time keeps
+    // every run's names apart, and a name in use is never reused.
+    static const auto start = std::chrono::steady_clock::now().time_since_epoch().count();
+    fs::path base;
+    std::error_code ec;
+    do {
+        base = fs::temp_directory_path() / ("ravofax-test-" + std::to_string(pid) + "-" + std::to_string(start % 1000000007) +
+                                            "-" + std::to_string(counter.fetch_add(1)));
+    } while (fs::exists(base, ec));
     fs::create_directories(base);
     m_path = base.string();
 }
