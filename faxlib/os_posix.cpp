@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 #include "faxlib/os.h"
@@ -30,13 +31,39 @@ struct link_map* MainMap() {
 }
 
 // The object holding `code`, by its link map and load base.
-bool Locate(const void* code, struct link_map*& map, void*& base, std::string* path) {
+bool Locate(const void* code, struct link_map*& map, void*& base) {
     Dl_info info{};
     map = nullptr;
     if (!dladdr1(code, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map) return false;
     base = info.dli_fbase;
-    if (path) *path = info.dli_fname ? info.dli_fname : "";
     return true;
+}
+
+// The file name of the object holding `code`. dladdr only lends a pointer
+// into the loader's own record, which an unload on another thread frees; the
+// loader's list is locked while this walks it, so the copy is whole.
+struct NameAt {
+    uintptr_t code;
+    std::string name;
+    bool found = false;
+};
+
+int CopyName(struct dl_phdr_info* info, size_t, void* data) {
+    auto* want = static_cast<NameAt*>(data);
+    bool holds = false;
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum && !holds; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        const uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+        holds = ph.p_type == PT_LOAD && want->code >= start && want->code - start < ph.p_memsz;
+    }
+    if (!holds) return 0;
+    try {
+        want->name = info->dlpi_name ? info->dlpi_name : "";
+        want->found = true;
+    } catch (...) {
+        // No memory for the name: the caller finds nothing and drops its event.
+    }
+    return 1;
 }
 }  // namespace
 
@@ -115,21 +142,22 @@ void PinSelf() {
 ModuleRef::ModuleRef(const void* code) {
     struct link_map* map;
     void* base;
-    std::string path;
-    if (!code || !Locate(code, map, base, &path)) return;
+    if (!code || !Locate(code, map, base)) return;
     if (map == MainMap()) {
         m_held = true;  // the program itself is never unloaded
         return;
     }
-    if (path.empty()) return;
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    NameAt path{reinterpret_cast<uintptr_t>(code)};
+    dl_iterate_phdr(CopyName, &path);
+    if (!path.found || path.name.empty()) return;
+    void* handle = dlopen(path.name.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!handle) return;
     // The object may have been unloaded and another loaded under the same
     // name between the look-up and the reference: only the same mapping counts.
     struct link_map* again;
     void* againBase;
     struct link_map* held = nullptr;
-    if (!Locate(code, again, againBase, nullptr) || again != map || againBase != base ||
+    if (!Locate(code, again, againBase) || again != map || againBase != base ||
         dlinfo(handle, RTLD_DI_LINKMAP, &held) != 0 || held != map) {
         dlclose(handle);
         return;
