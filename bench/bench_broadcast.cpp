@@ -2,50 +2,51 @@
 // fax client library, both loaded by path, with no delivery delay: n
 // destinations added, one send, and every send result's record read and
 // removed as its message arrives. The floor is n calls of an empty callback.
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/ratio.h"
+#include "tests/support/event_sink.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 constexpr unsigned kSendMsg = 0x8001;
 
-// The host's event window: the module posts from the stand-in's thread, the
-// host takes the positions on its own.
-struct Window : RavoFaxWindow {
-    Window() { post = &Post; }
-    static void Post(RavoFaxWindow* self, unsigned int msg, uintptr_t, intptr_t lparam) {
-        Window* w = static_cast<Window*>(self);
-        std::lock_guard<std::mutex> lock(w->mutex);
-        if (msg == kSendMsg) w->queue.push_back(static_cast<RAVOFAX_POS>(lparam));
-        w->ready.notify_one();
-    }
+// The host's event window (a message-only window of this thread on
+// Windows): the module posts from the stand-in's thread, the host takes the
+// positions on its own.
+class Window {
+public:
+    RavoFaxWnd wnd() const { return m_sink.wnd(); }
     // Hands over what has arrived, waiting while nothing has.
     void Take(std::vector<RAVOFAX_POS>& out) {
-        std::unique_lock<std::mutex> lock(mutex);
-        ready.wait(lock, [this] { return !queue.empty(); });
-        out.swap(queue);
+        for (;;) {
+            for (const rt::PostedMessage& m : m_sink.Drain())
+                if (m.msg == kSendMsg) out.push_back(static_cast<RAVOFAX_POS>(m.lparam));
+            if (!out.empty()) return;
+            m_sink.Wait();
+        }
     }
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::vector<RAVOFAX_POS> queue;
+
+private:
+    rt::EventSink m_sink;
 };
 
 class Broadcast {
 public:
     Broadcast() {
-        rt::CopyFile(rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin"), "lumioCLIB.dll"), m_lib / "lumioCLIB.dll");
+        // Not rt::CopyFile: on Windows <windows.h> renames it where the support code is built.
+        std::filesystem::copy_file(rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin"), "lumioCLIB.dll"),
+                                   m_lib / "lumioCLIB.dll", std::filesystem::copy_options::overwrite_existing);
         rt::WriteFile(m_lib / "one-page.pdf",
                       "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
                       "2 0 obj << /Type /Pages /Count 1 >> endobj\n"
                       "3 0 obj << /Type /Page /Parent 2 0 R >> endobj\n%%EOF\n");
         m_ok = Conf() && m->VelomaFaxInit(m_lib.path().c_str()) == 1;
-        m->VelomaFaxSendEvent(&m_wnd, kSendMsg);
+        m->VelomaFaxSendEvent(m_wnd.wnd(), kSendMsg);
     }
     ~Broadcast() { m->VelomaFaxLogout(); }
 

@@ -34,6 +34,8 @@ void BM_WriteLogOn(benchmark::State& state) {
     log.OpenLog(d.dir.string(), 1);
     for (auto _ : state) FAXLOG(kName, kMsg, kArg);
     ravofax::g_pFaxLog = nullptr;
+    // A writer that cannot reach its file would look fast.
+    if (fs::is_empty(d.dir)) state.SkipWithError("no line reached the log file");
 }
 
 void BM_FileSequenceFloor(benchmark::State& state) {
@@ -44,6 +46,10 @@ void BM_FileSequenceFloor(benchmark::State& state) {
                      kArg);
     for (auto _ : state) {
         FILE* f = fopen(path.c_str(), "ab");
+        if (!f) {
+            state.SkipWithError("cannot open the log file");
+            break;
+        }
         fwrite(line, 1, static_cast<size_t>(n), f);
         fclose(f);
         struct stat st;

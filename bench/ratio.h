@@ -23,17 +23,24 @@ struct Row {
 class Collector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            // A benchmark that gave up has no time worth comparing.
+            if (r.error_occurred)
+                failed.push_back(r.benchmark_name() + ": " + r.error_message);
+            else if (r.iterations > 0)
                 times[r.benchmark_name()] = r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+    std::vector<std::string> failed;
 };
 
 // Runs the registered benchmarks and prints one line per row:
-// path, ours, floor, ratio, goal, pass. Returns 0 (the goals are reported, not enforced here).
-// With RAVOFAX_BENCH_JSON set, the rows come as one JSON object per line instead.
+// path, ours, floor, ratio, goal, pass. The goals are reported, not enforced
+// here; the program fails (1) only when a benchmark did, and its rows are left
+// out. With RAVOFAX_BENCH_JSON set, the rows come as one JSON object per line instead.
 inline int RunWithRatios(int argc, char** argv, const std::vector<Row>& rows) {
     benchmark::Initialize(&argc, argv);
     Collector collector;
@@ -55,8 +62,9 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Row>& rows) {
         std::printf("%-52s %12.1f %12.1f %8.2f %6.1f %5s\n", row.path.c_str(), o->second, f->second * row.floorScale, ratio, row.goal,
                     pass);
     }
+    for (const std::string& f : collector.failed) std::fprintf(stderr, "benchmark failed: %s\n", f.c_str());
     benchmark::Shutdown();
-    return 0;
+    return collector.failed.empty() ? 0 : 1;
 }
 
 }  // namespace ravofax_bench

@@ -1,5 +1,6 @@
 #include "tests/support/event_sink.h"
 
+#include <condition_variable>
 #include <mutex>
 
 #if defined(_WIN32)
@@ -39,10 +40,18 @@ std::vector<PostedMessage> EventSink::Drain() {
         out.push_back({msg.message, static_cast<uintptr_t>(msg.wParam), static_cast<intptr_t>(msg.lParam)});
     return out;
 }
+
+void EventSink::Wait() {
+    MSG msg;
+    // WaitMessage returns for a message that came in since the queue was last
+    // looked at, so one posted between the look and the wait is not missed.
+    while (!PeekMessageA(&msg, m_impl->hwnd, 0, 0, PM_NOREMOVE)) WaitMessage();
+}
 #else
 struct EventSink::Impl {
     RavoFaxWindow window;
     std::mutex mutex;
+    std::condition_variable posted;
     std::vector<PostedMessage> queue;
 };
 
@@ -52,6 +61,7 @@ EventSink::EventSink() : m_impl(new Impl) {
         Impl* impl = reinterpret_cast<Impl*>(self);
         std::lock_guard<std::mutex> lock(impl->mutex);
         impl->queue.push_back({msg, w, l});
+        impl->posted.notify_one();
     };
 }
 
@@ -64,6 +74,11 @@ std::vector<PostedMessage> EventSink::Drain() {
     std::vector<PostedMessage> out;
     out.swap(m_impl->queue);
     return out;
+}
+
+void EventSink::Wait() {
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    m_impl->posted.wait(lock, [this] { return !m_impl->queue.empty(); });
 }
 #endif
 

@@ -25,6 +25,8 @@ public:
     RavoFaxWnd wnd() const;
     // Every message posted so far, in order; the queue is emptied.
     std::vector<PostedMessage> Drain();
+    // Blocks until a message is there for Drain to hand over.
+    void Wait();
 
 private:
     struct Impl;
