@@ -3,7 +3,6 @@
 // destinations added, one send, and every send result's record read and
 // removed as its message arrives. The floor is n calls of an empty callback.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,9 +37,7 @@ private:
 class Broadcast {
 public:
     Broadcast() {
-        // Not rt::CopyFile: on Windows <windows.h> renames it where the support code is built.
-        std::filesystem::copy_file(rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin"), "lumioCLIB.dll"),
-                                   m_lib / "lumioCLIB.dll", std::filesystem::copy_options::overwrite_existing);
+        rt::CopyOver(rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin"), "lumioCLIB.dll"), m_lib / "lumioCLIB.dll");
         rt::WriteFile(m_lib / "one-page.pdf",
                       "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
                       "2 0 obj << /Type /Pages /Count 1 >> endobj\n"

@@ -228,7 +228,7 @@ protected:
     std::string Lib() const { return dir / "lumioCLIB.dll"; }
     std::string Double(const char* kind) const { return rt::JoinPath(rt::JoinPath(rt::ExeDir(), kind), "lumioCLIB.dll"); }
     void SetUp() override {
-        rt::CopyFile(Double("td_full"), Lib());
+        rt::CopyOver(Double("td_full"), Lib());
         ASSERT_EQ(m->VelomaFaxInit(dir.path().c_str()), 1);
     }
     // Moves the loaded file aside, the way an installer replaces a library in use.
@@ -243,7 +243,7 @@ protected:
 
 TEST_F(ReplacedLibrary, TheLoadedLibraryServesUntilTheNextInitLoadsTheNewFile) {
     MoveAside();
-    rt::CopyFile(Double("td_empty"), Lib());
+    rt::CopyOver(Double("td_empty"), Lib());
     ASSERT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 1) << "the loaded library still answers";
     m->VelomaFaxLogout();
     EXPECT_EQ(m->VelomaFaxLastErrorCode(), 0);
@@ -263,7 +263,7 @@ TEST_F(ReplacedLibrary, GoneOrNotALibraryAnyMore) {
     EXPECT_EQ(m->VelomaIsInit(), 0);
     // The session the module still counts is ended against the restored library.
     fs::remove(Lib());
-    rt::CopyFile(Double("td_full"), Lib());
+    rt::CopyOver(Double("td_full"), Lib());
     ASSERT_EQ(m->VelomaFaxInit(dir.path().c_str()), 1);
     EXPECT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 0);
     EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3502);

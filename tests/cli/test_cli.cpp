@@ -100,7 +100,7 @@ class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(m_dir / "lib");
-        rt::CopyFile(rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin"), "lumioCLIB.dll"), Lib() + Sep() + "lumioCLIB.dll");
+        rt::CopyOver(rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin"), "lumioCLIB.dll"), Lib() + Sep() + "lumioCLIB.dll");
         WriteConf("");
         rt::WriteFile(m_dir / "doc.txt", "RavoFax test page\n");
     }

@@ -65,7 +65,7 @@ void WriteFile(const std::string& path, const std::string& data) {
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
-void CopyFile(const std::string& from, const std::string& to) {
+void CopyOver(const std::string& from, const std::string& to) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
@@ -164,7 +164,7 @@ LibDir::LibDir(Double kind, bool withConf) {
         case Double::Bogus: WriteFile(m_dir / "lumioCLIB.dll", "this is not a library\n"); break;
         case Double::None: break;
     }
-    if (!src.empty()) CopyFile(src, m_dir / "lumioCLIB.dll");
+    if (!src.empty()) CopyOver(src, m_dir / "lumioCLIB.dll");
     if (kind == Double::Full) {
         m_double.Open(m_dir / "lumioCLIB.dll");
         Reset();

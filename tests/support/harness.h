@@ -23,7 +23,7 @@ void SetCurrentDir(const std::string& dir);
 bool Exists(const std::string& path);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);
-void CopyFile(const std::string& from, const std::string& to);
+void CopyOver(const std::string& from, const std::string& to);
 std::vector<std::string> ListDir(const std::string& dir);
 
 // A directory of the test's own, removed with everything in it.
