@@ -53,6 +53,9 @@ extern "C" {
 /* Position of a stored event record: a nonzero 32-bit value. */
 typedef uintptr_t RAVOFAX_POS;
 
+/* The layouts below hold whatever packing the host compiles with. */
+#pragma pack(push, 8)
+
 /* One destination, 70 bytes, no padding. */
 typedef struct tag_FAX_DEST_ADDR {
     char szName[50];
@@ -150,19 +153,63 @@ typedef struct tag_FAX_RECV_DETAIL_INFO {
     int nMsgId;
 } tag_FAX_RECV_DETAIL_INFO;
 
+#pragma pack(pop)
+
 /*
- * Error codes left in the last error (VelomaFaxLastErrorCode): the module's
- * own are 3500 not logged in, 3501 a required argument is null (or a text too
- * long for its field), 3502 already logged in, 3600 library not initialised,
- * 3601 entry point missing in the library, 3602 lumio.conf not found,
- * 3603 lumioCLIB.dll not found, 3604 library not loadable, 3605 out of
- * memory, 3700 destination already listed. Every other code is the service's
- * result code, stored unchanged. Most calls clear the last error first.
+ * Error codes left in the last error (VelomaFaxLastErrorCode). The module's
+ * own are 3500 and up; every other code is the service's result code, stored
+ * unchanged (those of the message table are named here; the service may send
+ * others, which share the text of RAVOFAX_ERR_OTHER). Most calls clear the
+ * last error first. Codes are never renumbered.
  *
  * Checks run in this order, the first failure decides: library loaded (3600),
  * required arguments (3501), logged in (3500), entry point found (3601), then
  * the service's result code.
  */
+#define RAVOFAX_OK 0
+/* The service's codes */
+#define RAVOFAX_ERR_SOCKET_WRITE (-1)        /* socket write error */
+#define RAVOFAX_ERR_SERVER_LINK 1            /* link with the server failed (also the code after a login) */
+#define RAVOFAX_ERR_NO_SUBJECT 2             /* no subject */
+#define RAVOFAX_ERR_DATA_LENGTH 3            /* data length error */
+#define RAVOFAX_ERR_ATTACHMENT 4             /* attachment error */
+#define RAVOFAX_ERR_DATA_CHECK 5             /* sending failed, data check failed */
+#define RAVOFAX_ERR_QUEUE_FULL 6             /* the service's queue is full */
+#define RAVOFAX_ERR_BALANCE 7                /* balance too low */
+#define RAVOFAX_ERR_SUSPENDED 9              /* account suspended */
+#define RAVOFAX_ERR_OTHER 16                 /* other error */
+#define RAVOFAX_ERR_PASSWORD 17              /* wrong password */
+#define RAVOFAX_ERR_NO_DATA 18               /* no such data */
+#define RAVOFAX_ERR_FILE_NOT_EXIST 20        /* file does not exist */
+#define RAVOFAX_ERR_NOT_CONNECTED 21         /* not connected to the server */
+#define RAVOFAX_ERR_RESOURCES 22             /* resources exhausted */
+#define RAVOFAX_ERR_NIGHT 23                 /* night time */
+#define RAVOFAX_ERR_AUTH 25                  /* user id authentication error */
+#define RAVOFAX_ERR_NO_FILE 32               /* no file */
+#define RAVOFAX_ERR_CUSTOMER_FORMAT 33       /* customer format error */
+#define RAVOFAX_ERR_OTHER_34 34              /* other error */
+#define RAVOFAX_ERR_DATE 35                  /* date error */
+#define RAVOFAX_ERR_CALLBACK_NUMBER 36       /* callback number error */
+#define RAVOFAX_ERR_CALLBACK_URL 37          /* callback URL error */
+#define RAVOFAX_ERR_TEXT_MESSAGE 38          /* text message error */
+#define RAVOFAX_ERR_UPLOAD 39                /* file upload error */
+#define RAVOFAX_ERR_REPLAY_COUNT 40          /* replay count failure */
+#define RAVOFAX_ERR_ANNOUNCEMENT_TYPE 41     /* announcement type error */
+#define RAVOFAX_ERR_HEADER_FILE 48           /* header file error */
+#define RAVOFAX_ERR_TAIL_FILE 49             /* tail file error */
+#define RAVOFAX_ERR_SENDER_LINK 97           /* link with the message sender failed */
+#define RAVOFAX_ERR_OTHER_153 153            /* other error */
+/* The module's own codes */
+#define RAVOFAX_ERR_NOT_LOGGED_IN 3500       /* no session */
+#define RAVOFAX_ERR_PARAMETER 3501           /* a required argument is null, or a text too long for its field */
+#define RAVOFAX_ERR_ALREADY_LOGGED_IN 3502   /* a login while a session is open */
+#define RAVOFAX_ERR_NOT_INITIALIZED 3600     /* no fax client library loaded */
+#define RAVOFAX_ERR_FUNCTION_NOT_FOUND 3601  /* entry point missing in the library */
+#define RAVOFAX_ERR_CONF_NOT_FOUND 3602      /* lumio.conf not found */
+#define RAVOFAX_ERR_LIB_NOT_FOUND 3603       /* lumioCLIB.dll not found */
+#define RAVOFAX_ERR_LIB_NOT_LOADED 3604      /* the library could not be loaded */
+#define RAVOFAX_ERR_OUT_OF_MEMORY 3605       /* out of memory */
+#define RAVOFAX_ERR_ALREADY_REGISTERED 3700  /* the destination is listed already */
 
 /* --- Library and session --- */
 
