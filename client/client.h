@@ -7,7 +7,7 @@
 
 #include "RavoFax.h"
 #include "client/error_table.h"
-#include "client/lumio_api.h"
+#include "interface/lumio_api.h"
 #include "events/event_store.h"
 #include "log/fax_log.h"
 #include "platform/platform.h"

@@ -1,7 +1,7 @@
 // The two callbacks handed to the fax client library at login.
 #pragma once
 
-#include "client/lumio_api.h"
+#include "interface/lumio_api.h"
 
 namespace ravofax {
 

@@ -4,7 +4,7 @@
 #include <new>
 #include <type_traits>
 
-#include "client/lumio_api.h"
+#include "interface/lumio_api.h"
 #include "faxlib/service.h"
 
 #if defined(_WIN32)

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/lumio_api.h"
+#include "interface/lumio_api.h"
 #include "faxlib/conf.h"
 #include "faxlib/state.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "client/lumio_api.h"
+#include "interface/lumio_api.h"
 #include "tests/support/harness.h"
 
 namespace st {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "client/lumio_api.h"
+#include "interface/lumio_api.h"
 
 enum TdEntry {
     TD_BIND,
