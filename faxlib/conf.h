@@ -26,6 +26,7 @@ struct Config {
     bool reserveImmediate = false;
     bool duplicateResults = false;
     int inboxPollMs = 1000;
+    int inboxMaxBytes = 50 * 1024 * 1024;
     std::vector<Account> accounts;
 
     const Account* FindAccount(const std::string& userId) const;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -105,7 +106,21 @@ StandIn& StandIn::Get(const std::string& dirName) {
     return *s;
 }
 
+std::string UserStateDir() {
+#if defined(_WIN32)
+    return rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin_local_app_data"), "ravofax");
+#else
+    return rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin_xdg_state"), "ravofax");
+#endif
+}
+
 StandIn::StandIn(const std::string& dirName) : m_dir(rt::JoinPath(rt::ExeDir(), dirName)) {
+    const std::string base = UserStateDir().substr(0, UserStateDir().size() - 8);
+#if defined(_WIN32)
+    _putenv_s("LOCALAPPDATA", base.c_str());
+#else
+    setenv("XDG_STATE_HOME", base.c_str(), 1);
+#endif
     CopyStandIn(m_dir);
     m_lib.Open(rt::JoinPath(m_dir, "lumioCLIB.dll"));
     if (!m_lib.Loaded()) throw std::runtime_error("the stand-in does not load");
@@ -163,6 +178,10 @@ void Session::Unbind() {
     m_s->unbind("alice", &result);
 }
 
+void Session::ForgetState() {
+    for (const char* f : {"lumio.db", "lumio.db-wal", "lumio.db-shm"}) std::filesystem::remove(StatePath(f));
+}
+
 tag_FAX_SUBMIT_RESULT Session::Submit(const std::string& dests, int count, const std::string& path, int kind,
                                       const char* time, const char* subject) {
     int result = 0;
@@ -186,6 +205,25 @@ std::string Session::Doc(const std::string& name, const std::string& bytes) {
     std::string path = m_state / ("doc-" + name);
     rt::WriteFile(path, bytes);
     return path;
+}
+
+std::string LegacyFixture() { return rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin_fixtures"), "legacy_state"); }
+
+void CopyTree(const std::string& from, const std::string& to) {
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
+lumio::AccountState StoredAccount(const std::string& stateDir, const std::string& user) {
+    lumio::Store store;
+    lumio::AccountState a;
+    a.balance = -1;
+    if (store.Open(stateDir, {}) != lumio::Store::Opened::Ok) {
+        ADD_FAILURE() << "the store of " << stateDir << " does not open: " << store.Error();
+        return a;
+    }
+    int64_t id = store.FindAccount(user);
+    if (!id || !store.ReadAccount(id, a)) ADD_FAILURE() << "no account " << user << ": " << store.Error();
+    return a;
 }
 
 std::string Tiff(int pages, bool big) {

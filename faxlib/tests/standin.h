@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "faxlib/state.h"
 #include "interface/lumio_api.h"
 #include "tests/support/harness.h"
 
@@ -103,6 +104,10 @@ void CopyStandIn(const std::string& dir);
 // accounts are alice (session s1) and the suspended bob (session s2).
 std::string Conf(const std::string& stateDir, const std::string& extra = "");
 
+// The per-user folder that the stand-ins of this program fall back to: the
+// environment points it into the build tree, away from the real home.
+std::string UserStateDir();
+
 // Per test: a state directory of its own and a conf naming it; alice is
 // bound with recorder 0 unless the test says otherwise. The session is
 // ended at the end, so the worker leaves the directory alone.
@@ -114,6 +119,8 @@ protected:
     int Rebind(const std::string& extra, int which = 0, const char* user = "alice", const char* session = "s1");
     int Bind(int which = 0, const char* user = "alice", const char* session = "s1");
     void Unbind();
+    // Removes the store (with no session bound), so the next bind starts afresh.
+    void ForgetState();
 
     // fn_x_submit as the module calls it for a send (kind 1) or a reserve (kind 2).
     tag_FAX_SUBMIT_RESULT Submit(const std::string& dests, int count, const std::string& path, int kind = 1,
@@ -128,6 +135,14 @@ protected:
     rt::TempDir m_state;
     std::string m_extra;
 };
+
+// A state directory as the earlier release of the stand-in left it (JSON
+// files, documents and received faxes), copied beside the test programs.
+std::string LegacyFixture();
+void CopyTree(const std::string& from, const std::string& to);
+
+// What the store holds for an account, read through a connection of the test's own.
+lumio::AccountState StoredAccount(const std::string& stateDir, const std::string& user);
 
 // Documents made in the test: a TIFF with `pages` IFDs, a PDF with `pages` page objects.
 std::string Tiff(int pages, bool bigEndian = false);

@@ -240,7 +240,7 @@ TEST_F(Session, ServiceSwitches) {
 TEST_F(Session, BalanceIsChargedPerPageAndDestinationAndRefundedForWhatFailed) {
     // The starting balance is given to an account the first time it binds to a state directory.
     Unbind();
-    std::filesystem::remove(StatePath("settings.json"));
+    ForgetState();
     ASSERT_EQ(Rebind("starting_balance = 60\n"), 1);
     std::string doc = Doc("three.tif", st::Tiff(3));
     tag_FAX_SUBMIT_RESULT held = Submit("a^0212345678|b^0212345679", 2, doc, 2, "209912312359");
@@ -253,10 +253,7 @@ TEST_F(Session, BalanceIsChargedPerPageAndDestinationAndRefundedForWhatFailed) {
     ASSERT_EQ(SendTo({"0212345678"}, doc).nResultCode, 0) << "the busy line's 30 came back";
     st::Rec(0).WaitSends(2);
     EXPECT_EQ(SendTo({"0212345678"}, doc).nResultCode, 7);
-    lumio::SettingsFile settings;
-    std::string why;
-    ASSERT_TRUE(lumio::ParseSettings(rt::ReadFile(StatePath("settings.json")), settings, why)) << why;
-    EXPECT_EQ(settings.accounts.at("alice").balance, 0);
+    EXPECT_EQ(st::StoredAccount(m_state.path(), "alice").balance, 0);
 }
 
 TEST_F(Session, CancelOnlyWhatIsNotDelivered) {
@@ -447,10 +444,7 @@ TEST_F(Session, ConfigIsStoredWithTheAccount) {
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(m_s->config(0, nullptr, 0, nullptr, 0, nullptr, &rc), 0) << "null texts are empty";
     EXPECT_EQ(m_s->config(1, "me@example.com", 1, "0101", 0, "", &rc), 0);
-    lumio::SettingsFile settings;
-    std::string why;
-    ASSERT_TRUE(lumio::ParseSettings(rt::ReadFile(StatePath("settings.json")), settings, why)) << why;
-    const lumio::AccountState& a = settings.accounts.at("alice");
+    const lumio::AccountState a = st::StoredAccount(m_state.path(), "alice");
     EXPECT_TRUE(a.mail.on);
     EXPECT_EQ(a.mail.address, "me@example.com");
     EXPECT_TRUE(a.sms.on);
@@ -497,29 +491,34 @@ TEST_F(Session, DamagedStateIsReportedAndSetAside) {
     std::string doc = Doc("a.txt", "page");
     ASSERT_EQ(SendTo({"0212345678"}, doc).nResultCode, 0);
     st::Rec(0).WaitSends(1);
-    const std::string jobs = rt::ReadFile(StatePath("jobs.json"));
+    Unbind();
+    const std::string good = rt::ReadFile(StatePath("lumio.db"));
+    ASSERT_GT(good.size(), 4096u);
     const std::pair<const char*, std::string> cases[] = {
-        {"jobs.json", jobs.substr(0, jobs.size() - 10)},
-        {"mailbox.json", "{\"next_msg_id\": 1, \"items\": [}"},
-        {"settings.json", "{\"accounts\": [{\"user_id\": \"\\u4e00\"}]}"},
+        {"a header that is no database's", std::string(100, 'x') + good.substr(100)},
+        {"a text file", "{\"next_job_id\": 1, \"jobs\": []}\n"},
+        {"cut inside its first page", good.substr(0, 60)},
+        {"its tables' page overwritten", good.substr(0, 100) + std::string(4000, '\x5A') + good.substr(4100)},
     };
-    for (const auto& [name, damaged] : cases) {
-        SCOPED_TRACE(name);
-        Unbind();
-        rt::WriteFile(StatePath(name), damaged);
-        EXPECT_EQ(Bind(), 5);
-        EXPECT_FALSE(rt::Exists(StatePath(name))) << "set aside, not left to be overwritten";
+    for (const auto& [what, damaged] : cases) {
+        SCOPED_TRACE(what);
+        ForgetState();
+        rt::WriteFile(StatePath("lumio.db"), damaged);
+        EXPECT_EQ(Bind(), RAVOFAX_ERR_DATA_CHECK);
+        EXPECT_FALSE(rt::Exists(StatePath("lumio.db"))) << "set aside, not left to be overwritten";
         std::vector<std::string> kept;
         for (const std::string& f : rt::ListDir(m_state.path()))
-            if (f.rfind(std::string(name) + ".corrupt-", 0) == 0) kept.push_back(f);
+            if (f.rfind("lumio.db.corrupt-", 0) == 0 && f.find("-wal") == std::string::npos) kept.push_back(f);
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(rt::ReadFile(StatePath(kept[0])), damaged);
         std::string log = rt::ReadFile(StatePath("lumio.log"));
-        EXPECT_NE(log.find(std::string(name) + " is damaged"), std::string::npos) << log;
+        EXPECT_NE(log.find("lumio.db is damaged"), std::string::npos) << log;
         EXPECT_NE(log.find(kept[0]), std::string::npos);
-        EXPECT_EQ(Bind(), 1) << "the next session starts without the damaged file";
+        ASSERT_EQ(Bind(), 1) << "the next session starts without the damaged database";
+        EXPECT_EQ(JobList().nCount, 0);
+        Unbind();
+        std::filesystem::remove(StatePath(kept[0]));
     }
-    EXPECT_EQ(JobList().nCount, 0);
 }
 
 TEST_F(Session, UnbindStopsDeliveriesAndANewBindTakesThemOver) {

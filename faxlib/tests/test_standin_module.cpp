@@ -314,7 +314,7 @@ TEST_F(Host, SendToTheOwnNumberLandsInTheMailboxAndIsMarkedOpened) {
 TEST_F(Host, RefusalsReachTheHostAsTheLastError) {
     // The starting balance applies to an account new to the state directory.
     m->VelomaFaxLogout();
-    std::filesystem::remove(StatePathOf("settings.json"));
+    for (const char* f : {"lumio.db", "lumio.db-wal", "lumio.db-shm"}) std::filesystem::remove(StatePathOf(f));
     Conf("starting_balance = 30\n");
     ASSERT_EQ(m->VelomaFaxLogin(0, 0, "alice", "s1"), 1);
     Add({"0212345678"});
