@@ -43,9 +43,19 @@ void PutU32(std::string& s, size_t at, uint32_t v, bool big) {
 }  // namespace
 
 void Recorder::Add(const SendEvent& e) {
+    std::function<void(const SendEvent&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sends.push_back(e);
+        hook = m_onSend;
+        m_cv.notify_all();
+    }
+    if (hook) hook(e);
+}
+
+void Recorder::OnSend(std::function<void(const SendEvent&)> hook) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_sends.push_back(e);
-    m_cv.notify_all();
+    m_onSend = std::move(hook);
 }
 
 void Recorder::Add(const RecvEvent& e) {
@@ -80,6 +90,7 @@ void Recorder::Clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_sends.clear();
     m_recvs.clear();
+    m_onSend = nullptr;
 }
 
 Recorder& Rec(int which) {
@@ -133,7 +144,7 @@ StandIn::StandIn(const std::string& dirName) : m_dir(rt::JoinPath(rt::ExeDir(), 
 
 void StandIn::WriteConf(const std::string& text) const { rt::WriteFile(rt::JoinPath(m_dir, "lumio.conf"), text); }
 
-std::string Conf(const std::string& stateDir, const std::string& extra) {
+std::string Conf(const std::string& stateDir, const std::string& extra, const std::string& accounts) {
     return "[service]\n"
            "state_dir = " + stateDir + "\n"
            "own_number = 0311112222\n"
@@ -146,7 +157,7 @@ std::string Conf(const std::string& stateDir, const std::string& extra) {
            "inbox_poll_ms = 10\n" +
            extra +
            "\n[alice]\nuser_id = alice\nsession_id = s1\n"
-           "\n[bob]\nuser_id = bob\nsession_id = s2\nsuspended = yes\n";
+           "\n[bob]\nuser_id = bob\nsession_id = s2\nsuspended = yes\n" + accounts;
 }
 
 void Session::SetUp() {

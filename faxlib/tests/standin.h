@@ -5,6 +5,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,12 +52,15 @@ public:
     std::vector<SendEvent> Sends();
     std::vector<RecvEvent> Recvs();
     void Clear();
+    // Called on the stand-in's thread inside each send-result callback, after the event is kept.
+    void OnSend(std::function<void(const SendEvent&)> hook);
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::vector<SendEvent> m_sends;
     std::vector<RecvEvent> m_recvs;
+    std::function<void(const SendEvent&)> m_onSend;
 };
 
 // Two sets of callbacks, so a test can tell which session an event reached.
@@ -101,8 +105,9 @@ private:
 void CopyStandIn(const std::string& dir);
 
 // The service settings of the tests, with the state directory given; the
-// accounts are alice (session s1) and the suspended bob (session s2).
-std::string Conf(const std::string& stateDir, const std::string& extra = "");
+// accounts are alice (session s1) and the suspended bob (session s2), then
+// any `accounts` sections given.
+std::string Conf(const std::string& stateDir, const std::string& extra = "", const std::string& accounts = "");
 
 // The per-user folder that the stand-ins of this program fall back to: the
 // environment points it into the build tree, away from the real home.
