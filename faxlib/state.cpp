@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 #include "faxlib/legacy.h"
 #include "faxlib/os.h"
@@ -370,22 +372,34 @@ Store::Opened Store::Open(const std::string& dir, const OpenOptions& options) {
     };
     // WAL: readers never wait for a writer, and a writer in another process
     // waits its turn (the busy timeout) instead of failing.
-    {
-        Query wal(*this, "PRAGMA journal_mode=WAL");
-        std::string mode = wal.Row() ? wal.S(0) : "";
-        if (!wal.ok()) return damagedOrFailed();
-        if (mode != "wal") {
-            m_error = std::string(kDbFile) + " cannot be switched to write-ahead logging";
-            Close();
-            return Opened::Failed;
-        }
+    // Switching takes the database alone for a moment: a process making it
+    // at the same time is answered BUSY at once, not after the busy timeout.
+    std::string mode;
+    int rc = SQLITE_BUSY;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+         (rc & 0xFF) == SQLITE_BUSY && std::chrono::steady_clock::now() < until;) {
+        sqlite3_stmt* s = nullptr;
+        rc = sqlite3_prepare_v2(m_db, "PRAGMA journal_mode=WAL", -1, &s, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) mode = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+        if ((rc & 0xFF) == SQLITE_BUSY) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    int64_t version = 0;
+    if (rc != SQLITE_ROW) {
+        Check(rc, "switching to write-ahead logging");
+        return damagedOrFailed();
+    }
+    if (mode != "wal") {
+        m_error = std::string(kDbFile) + " cannot be switched to write-ahead logging";
+        Close();
+        return Opened::Failed;
+    }
+    int64_t version = -1;
     {
         Query q(*this, "PRAGMA user_version");
         if (q.Row()) version = q.I(0);
-        if (!q.ok()) return damagedOrFailed();
     }
+    if (version < 0) return damagedOrFailed();
     if (version > kSchemaVersion) {
         m_error = std::string(kDbFile) + " was made by a later release of the stand-in";
         Close();
