@@ -288,7 +288,12 @@ TEST_F(Hosts, KillsDuringABroadcastLeaveTheBooksBalanced) {
     std::mt19937 rng(20261224);
     std::set<int> accepted;
     int beforeAccepted = 0, beforeResults = 0, amongResults = 0, after = 0;
-    for (int round = 0; round < 100; ++round) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int rounds = 20;  // each round a sanitized program: fewer, for the time of the whole run
+#else
+    const int rounds = 100;
+#endif
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         Proc p(Ravofax({"send", "--wait", "--to-file", list, "--file", Doc()}), m_env);
         ASSERT_TRUE(p.Started());

@@ -207,7 +207,7 @@ TEST_F(Store, TheFileOfADownloadAddressIsFoundByItsIdOnly) {
     ASSERT_EQ(store.Open(m_state.path(), {}), lumio::Store::Opened::Ok);
     lumio::StoredFile f;
     ASSERT_TRUE(store.FindDownload(job, f));
-    EXPECT_EQ(f.path, StatePath("documents/" + job));
+    EXPECT_EQ(f.path, rt::JoinPath(StatePath("documents"), job));
     EXPECT_EQ(f.type, "pdf");
     ASSERT_TRUE(store.FindDownload(fax, f));
     EXPECT_EQ(rt::ReadFile(f.path), st::Pdf(2));
