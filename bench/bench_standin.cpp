@@ -96,9 +96,10 @@ public:
     const std::string& doc() const { return m_doc; }
 
     // A session on a state directory holding `results` delivered sub-jobs and
-    // `faxes` unopened mailbox items, made once per size.
-    bool Use(int64_t results, int64_t faxes) {
-        const std::string key = std::to_string(results) + "-" + std::to_string(faxes);
+    // `faxes` unopened mailbox items, made once per size and user: a
+    // benchmark that adds to its history has one of its own.
+    bool Use(const char* user, int64_t results, int64_t faxes) {
+        const std::string key = std::string(user) + "-" + std::to_string(results) + "-" + std::to_string(faxes);
         const std::string dir = m_states / key;
         if (!m_made.count(key) && !Fill(dir, results, faxes)) return false;
         m_made[key] = true;
@@ -124,7 +125,7 @@ public:
     }
 
 private:
-    Bench() : m_s(st::StandIn::Get("bench_standin")) {
+    Bench() : m_s(st::StandIn::Get("standin_for_bench")) {
         m_doc = m_states / "one-page.pdf";
         rt::WriteFile(m_doc, st::Pdf(1));
     }
@@ -190,7 +191,7 @@ private:
 
 void BM_Send100(benchmark::State& state) {
     Bench& b = Bench::Get();
-    if (!b.Use(state.range(0), 0)) return state.SkipWithError("the state directory could not be made");
+    if (!b.Use("send", state.range(0), 0)) return state.SkipWithError("the state directory could not be made");
     int next = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -203,7 +204,7 @@ void BM_Send100(benchmark::State& state) {
 
 void BM_JobListPage(benchmark::State& state) {
     Bench& b = Bench::Get();
-    if (!b.Use(state.range(0), 0)) return state.SkipWithError("the state directory could not be made");
+    if (!b.Use("list", state.range(0), 0)) return state.SkipWithError("the state directory could not be made");
     // A page from the middle of the history as well as the first.
     const int middle = static_cast<int>(state.range(0) / 64);
     int rc = 0;
@@ -220,7 +221,7 @@ template <int kList>
 void BM_EveryPage(benchmark::State& state) {
     Bench& b = Bench::Get();
     const int64_t n = state.range(0);
-    if (!b.Use(kList == 0 ? n : 1000, kList == 0 ? 0 : n)) return state.SkipWithError("no state directory");
+    if (!b.Use("list", kList == 0 ? n : 1000, kList == 0 ? 0 : n)) return state.SkipWithError("no state directory");
     int rc = 0;
     for (auto _ : state) {
         int64_t seen = 0;
@@ -240,7 +241,7 @@ void BM_EveryPage(benchmark::State& state) {
 // and every result of a broadcast, per destination.
 void BM_BroadcastMemory(benchmark::State& state) {
     Bench& b = Bench::Get();
-    if (!b.Use(1000, 0)) return state.SkipWithError("the state directory could not be made");
+    if (!b.Use("memory", 1000, 0)) return state.SkipWithError("the state directory could not be made");
     const std::string dests = Destinations(kBroadcast, 5000000);
     double perDestination = 0;
     for (auto _ : state) {
@@ -272,18 +273,18 @@ BENCHMARK_TEMPLATE(BM_EveryPage, 2)->Arg(1000)->Arg(100000)->UseRealTime()->Unit
 int main(int argc, char** argv) {
     return ravofax_bench::RunWithRatios(
         argc, argv,
-        {{"stand-in: 100-destination send, 100000 stored against 1000", "BM_Send100/100000/real_time",
+        {{"stand-in send to 100, 100000 stored against 1000", "BM_Send100/100000/real_time",
           "BM_Send100/1000/real_time", 1.5},
-         {"stand-in: 100-destination send, 1000000 stored against 1000", "BM_Send100/1000000/real_time",
+         {"stand-in send to 100, 1000000 stored against 1000", "BM_Send100/1000000/real_time",
           "BM_Send100/1000/real_time", 1.5},
-         {"stand-in: a job list page, 1000000 stored against 1000", "BM_JobListPage/1000000/real_time",
+         {"stand-in job list page, 1000000 stored against 1000", "BM_JobListPage/1000000/real_time",
           "BM_JobListPage/1000/real_time", 1.5},
-         {"stand-in: jobs, every page, per item, 100000 against 1000", "BM_EveryPage<0>/100000/real_time",
+         {"stand-in jobs --all per item, 100000 against 1000", "BM_EveryPage<0>/100000/real_time",
           "BM_EveryPage<0>/1000/real_time", 1.5, 100},
-         {"stand-in: mailbox, every page, per item, 100000 against 1000", "BM_EveryPage<1>/100000/real_time",
+         {"stand-in mailbox --all per item, 100000 against 1000", "BM_EveryPage<1>/100000/real_time",
           "BM_EveryPage<1>/1000/real_time", 1.5, 100},
-         {"stand-in: new faxes, every page, per item, 100000 against 1000", "BM_EveryPage<2>/100000/real_time",
+         {"stand-in new faxes --all per item, 100000 vs 1000", "BM_EveryPage<2>/100000/real_time",
           "BM_EveryPage<2>/1000/real_time", 1.5, 100},
-         {"stand-in: memory per destination of a broadcast of 100000 (bytes)", "BM_BroadcastMemory/iterations:1/real_time",
+         {"stand-in broadcast to 100000: bytes per destination", "BM_BroadcastMemory/iterations:1/real_time",
           "BM_KibiByte/iterations:1", 1.0, 1, "bytes_per_destination"}});
 }

@@ -18,7 +18,7 @@ struct Row {
     std::string floor;  // benchmark name of the floor
     double goal;        // the ratio to stay within (0: report only)
     double floorScale = 1;  // the floor counts this many times (a per-unit compare of two sizes)
-    std::string counter;    // compare this counter of the two benchmarks instead of their times
+    std::string counter = {};  // compare this counter of the two benchmarks instead of their times
 };
 
 class Collector : public benchmark::ConsoleReporter {

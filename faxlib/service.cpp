@@ -188,6 +188,7 @@ int Service::Bind(const char* userId, const char* sessionId, FaxSendDetailCallba
     m_recv = recv;
     m_nextInboxScan = 0;
     m_deliverAfter = 0;
+    m_troubled = false;
     m_refused.clear();
     StartWorker();
     lock.unlock();
@@ -295,7 +296,11 @@ tag_FAX_SUBMIT_RESULT Service::Resubmit(const char* userId, int jobId, int subJo
     std::unique_lock<std::mutex> lock(m_mutex);
     if (int code = CheckSession(Str(userId).c_str(), nullptr)) return Failed<tag_FAX_SUBMIT_RESULT>(code);
     Job job;
-    if (!m_store->FindJob(m_account, jobId, job)) return Failed<tag_FAX_SUBMIT_RESULT>(kNoData);
+    switch (m_store->FindJob(m_account, jobId, job)) {
+        case Store::Found::Yes: break;
+        case Store::Found::No: return Failed<tag_FAX_SUBMIT_RESULT>(kNoData);
+        case Store::Found::Failed: return Failed<tag_FAX_SUBMIT_RESULT>(StoreFailed("a resubmission"));
+    }
     int64_t count = m_store->CountSubs(jobId, subJobId);
     if (count < 0) return Failed<tag_FAX_SUBMIT_RESULT>(StoreFailed("a resubmission"));
     if (count == 0) return Failed<tag_FAX_SUBMIT_RESULT>(kNoData);
@@ -352,7 +357,11 @@ int Service::Cancel(int jobId, int subJobId) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (int code = CheckSession(nullptr, nullptr)) return code;
     Job job;
-    if (!m_store->FindJob(m_account, jobId, job)) return kNoData;
+    switch (m_store->FindJob(m_account, jobId, job)) {
+        case Store::Found::Yes: break;
+        case Store::Found::No: return kNoData;
+        case Store::Found::Failed: return StoreFailed("a cancellation");
+    }
     Store::Transaction tx(*m_store);
     if (!tx.ok()) return StoreFailed("a cancellation");
     int cancelled = m_store->Cancel(m_account, job, subJobId);
@@ -446,11 +455,13 @@ tag_FAX_JOBINFO_RESULT Service::JobInfo(const char* userId, int jobId, int subJo
     std::unique_lock<std::mutex> lock(m_mutex);
     if (int code = CheckSession(Str(userId).c_str(), nullptr)) return Failed<tag_FAX_JOBINFO_RESULT>(code);
     Job job;
-    if (!m_store->FindJob(m_account, jobId, job)) return Failed<tag_FAX_JOBINFO_RESULT>(kNoData);
+    SubJob sub;
+    Store::Found found = m_store->FindJob(m_account, jobId, job);
+    if (found == Store::Found::Yes && subJobId > 0) found = m_store->FindSub(jobId, subJobId, sub);
+    if (found == Store::Found::No) return Failed<tag_FAX_JOBINFO_RESULT>(kNoData);
+    if (found == Store::Found::Failed) return Failed<tag_FAX_JOBINFO_RESULT>(StoreFailed("a job status"));
     int all = 0, finals = 0, sent = 0;
     if (subJobId > 0) {
-        SubJob sub;
-        if (!m_store->FindSub(jobId, subJobId, sub)) return Failed<tag_FAX_JOBINFO_RESULT>(kNoData);
         all = 1;
         finals = sub.Final() ? 1 : 0;
         sent = sub.result == kSent ? 1 : 0;
@@ -529,12 +540,16 @@ void Service::Round(std::unique_lock<std::mutex>& lock) {
         if (session != m_session || !m_bound) return;
         now = NowMs();
     }
-    if (now >= m_deliverAfter && !DeliverDue(now)) m_deliverAfter = now + std::max(m_conf.inboxPollMs, 1000);
-
     std::vector<StoredEvent> events;
-    if (!m_store->EventsAfter(m_account, m_reported, kBatch, events)) {
-        StoreFailed("reading the events");
-        events.clear();
+    if (now >= m_deliverAfter) {
+        if (!DeliverDue(now)) {
+            Trouble("a delivery", now);
+        } else if (!m_store->EventsAfter(m_account, m_reported, kBatch, events)) {
+            Trouble("reading the results to report", now);
+            events.clear();
+        } else {
+            m_troubled = false;
+        }
     }
     if (!events.empty()) {
         m_reported = events.back().id;
@@ -551,6 +566,14 @@ void Service::Round(std::unique_lock<std::mutex>& lock) {
     if (wait > 0) m_wake.wait_for(lock, std::chrono::milliseconds(wait));
 }
 
+// A failure of the store met by the worker: one line in lumio.log for a run
+// of them, and deliveries and reports wait a little before it is tried again.
+void Service::Trouble(const char* what, int64_t now) {
+    if (!m_troubled) StoreFailed(what);
+    m_troubled = true;
+    m_deliverAfter = now + std::max(m_conf.inboxPollMs, 1000);
+}
+
 // One batch of the account's due sub-jobs, in one transaction: the attempts,
 // the refunds and the received copies. False when the store failed.
 bool Service::DeliverDue(int64_t now) {
@@ -558,12 +581,11 @@ bool Service::DeliverDue(int64_t now) {
     if (store.NextDue(m_account) > now) return true;
     Store::Transaction tx(store);
     std::vector<DueSubJob> due;
-    if (!tx.ok() || !store.DueSubJobs(m_account, now, kBatch, due)) return StoreFailed("a delivery") && false;
+    if (!tx.ok() || !store.DueSubJobs(m_account, now, kBatch, due)) return false;
     if (due.empty()) return true;
     for (DueSubJob& d : due)
-        if (!Deliver(d, now, tx)) return StoreFailed("a delivery") && false;
-    if (!tx.Commit()) return StoreFailed("a delivery") && false;
-    return true;
+        if (!Deliver(d, now, tx)) return false;
+    return tx.Commit();
 }
 
 bool Service::Deliver(DueSubJob& d, int64_t now, Store::Transaction& tx) {
@@ -677,7 +699,7 @@ void Service::ScanInbox(std::unique_lock<std::mutex>& lock, uint64_t session) {
         {
             Store::Transaction tx(*m_store);
             if (!tx.ok()) {
-                StoreFailed("receiving a fax from the inbox");
+                Trouble("receiving a fax from the inbox", NowMs());
                 return;
             }
             if (m_store->HasSource(file.identity)) {
@@ -695,7 +717,7 @@ void Service::ScanInbox(std::unique_lock<std::mutex>& lock, uint64_t session) {
                 a.image = &file.bytes;
                 a.source = file.identity;
                 filed = m_store->File(account, a, tx) && tx.Commit();
-                if (!filed) StoreFailed("receiving a fax from the inbox");
+                if (!filed) Trouble("receiving a fax from the inbox", NowMs());
             }
         }
         // The name may hold another file by now: only the one filed goes.
@@ -730,14 +752,15 @@ void Service::Fire(const std::vector<StoredEvent>& events, FaxSendDetailCallback
         const char* file = e.file.empty() ? nullptr : e.file.c_str();
         if (e.send) {
             if (!send) continue;
-            const std::string lead = std::to_string(e.jobType);
-            const std::string receipt = "R" + std::to_string(e.jobId) + "-" + std::to_string(e.subJobId);
+            char lead[16], receipt[32];
+            snprintf(lead, sizeof lead, "%d", e.jobType);
+            snprintf(receipt, sizeof receipt, "R%d-%d", e.jobId, e.subJobId);
             for (int i = 0; i < (twice ? 2 : 1); ++i) {
                 // The module owning the callback stays loaded for the call, or the event is dropped.
                 os::ModuleRef ref(reinterpret_cast<const void*>(send));
                 if (!ref.held()) break;
-                send(lead.c_str(), e.jobId, e.subJobId, e.number.c_str(), e.code, e.start.c_str(), e.end.c_str(),
-                     e.duration, e.pages, e.fee, file, receipt.c_str());
+                send(lead, e.jobId, e.subJobId, e.number.c_str(), e.code, e.start.c_str(), e.end.c_str(), e.duration,
+                     e.pages, e.fee, file, receipt);
             }
         } else {
             if (!recv) continue;

@@ -110,6 +110,7 @@ private:
     void EndSession(std::unique_lock<std::mutex>& lock);
     void Run();
     void Round(std::unique_lock<std::mutex>& lock);
+    void Trouble(const char* what, int64_t now);
     bool DeliverDue(int64_t now);
     bool Deliver(DueSubJob& due, int64_t now, Store::Transaction& tx);
     void ScanInbox(std::unique_lock<std::mutex>& lock, uint64_t session);
@@ -137,7 +138,8 @@ private:
     int64_t m_account = 0;
     int64_t m_reported = 0;  // the last event reported to this process's session
     int64_t m_nextInboxScan = 0;
-    int64_t m_deliverAfter = 0;  // after a failed delivery round, the store is given time
+    int64_t m_deliverAfter = 0;  // after a failure of the store, it is given time
+    bool m_troubled = false;     // the worker's last use of the store failed
     std::set<std::string> m_refused;  // inbox names refused that could not be moved aside
 };
 

@@ -778,10 +778,10 @@ int Store::CopyJob(int64_t account, Job& job, int fromJob, int subJobId, const s
     return job.jobId;
 }
 
-bool Store::FindJob(int64_t account, int jobId, Job& out) {
+Store::Found Store::FindJob(int64_t account, int jobId, Job& out) {
     Query q(*this, "SELECT msg_id, job_type, kind, fee_type, subject, document, pages, page_fee, scheduled"
                    " FROM jobs WHERE job_id = ?1 AND account_id = ?2");
-    if (!q.Int(1, jobId).Int(2, account).Row()) return false;
+    if (!q.Int(1, jobId).Int(2, account).Row()) return q.ok() ? Found::No : Found::Failed;
     out = Job{};
     out.jobId = jobId;
     out.msgId = q.Int32(0);
@@ -793,13 +793,13 @@ bool Store::FindJob(int64_t account, int jobId, Job& out) {
     out.pages = q.Int32(6);
     out.pageFee = q.Int32(7);
     out.scheduled = q.S(8);
-    return true;
+    return Found::Yes;
 }
 
-bool Store::FindSub(int jobId, int subJobId, SubJob& out) {
+Store::Found Store::FindSub(int jobId, int subJobId, SubJob& out) {
     Query q(*this, "SELECT name, number, result, attempts, due_ms, pages_sent, fee, duration, start_time, end_time"
                    " FROM subjobs WHERE job_id = ?1 AND sub_id = ?2");
-    if (!q.Int(1, jobId).Int(2, subJobId).Row()) return false;
+    if (!q.Int(1, jobId).Int(2, subJobId).Row()) return q.ok() ? Found::No : Found::Failed;
     out = SubJob{};
     out.subId = subJobId;
     out.name = q.S(0);
@@ -812,7 +812,7 @@ bool Store::FindSub(int jobId, int subJobId, SubJob& out) {
     out.duration = q.Int32(7);
     out.startTime = q.S(8);
     out.endTime = q.S(9);
-    return true;
+    return Found::Yes;
 }
 
 bool Store::JobCounts(int jobId, int& subs, int& finals, int& sent) {

@@ -209,9 +209,10 @@ public:
                 std::string& documentPath);
     // How many destinations a copy of that job (or sub-job) would have.
     int64_t CountSubs(int jobId, int subJobId);
-    // The job of the account without its sub-jobs; false when unknown.
-    bool FindJob(int64_t account, int jobId, Job& out);
-    bool FindSub(int jobId, int subJobId, SubJob& out);
+    enum class Found { Yes, No, Failed };
+    // The job of the account, without its sub-jobs.
+    Found FindJob(int64_t account, int jobId, Job& out);
+    Found FindSub(int jobId, int subJobId, SubJob& out);
     // Sub-jobs with a final result, and of those sent, of the job.
     bool JobCounts(int jobId, int& subs, int& finals, int& sent);
     // Cancels the undelivered sub-jobs (one, or all when subJobId <= 0) and

@@ -27,6 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A copy of the library of this program's own: other test programs write their lumio.conf meanwhile.
+const bool kOwnCopy = (st::StandIn::Get("standin_store_tests"), true);
+
 const std::string kLegacyAccounts =
     "\n[demo]\nuser_id = demo\nsession_id = demo-session\n\n[other]\nuser_id = other\nsession_id = other-session\n";
 
