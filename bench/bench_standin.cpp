@@ -148,8 +148,12 @@ private:
             job.pageFee = 1;
             job.scheduled = "20260101120000";
             std::string path;
-            if (!store.InsertJob(account, job, "pdf", static_cast<size_t>(n),
-                                 [&](size_t) { return lumio::Store::NewSub{&name, &number}; }, lumio::kNever, path))
+            if (!store.InsertJob(
+                    account, job, "pdf", static_cast<size_t>(n),
+                    [&](size_t) {
+                        return lumio::Store::NewSub{&name, &number};
+                    },
+                    lumio::kNever, path))
                 return false;
             for (int i = 1; i <= n; ++i) {
                 lumio::DueSubJob d;

@@ -30,7 +30,8 @@ public:
             if (r.error_occurred)
                 failed.push_back(r.benchmark_name() + ": " + r.error_message);
             else if (r.iterations > 0) {
-                times[r.benchmark_name()] = r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+                times[r.benchmark_name()] =
+                    r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
                 for (const auto& [name, c] : r.counters) counters[r.benchmark_name() + "/" + name] = c.value;
             }
         }
@@ -65,8 +66,8 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Row>& rows) {
                         row.path.c_str(), o->second, f->second * row.floorScale, ratio, row.goal, pass);
             continue;
         }
-        std::printf("%-52s %12.1f %12.1f %8.2f %6.1f %5s\n", row.path.c_str(), o->second, f->second * row.floorScale, ratio, row.goal,
-                    pass);
+        std::printf("%-52s %12.1f %12.1f %8.2f %6.1f %5s\n", row.path.c_str(), o->second, f->second * row.floorScale,
+                    ratio, row.goal, pass);
     }
     for (const std::string& f : collector.failed) std::fprintf(stderr, "benchmark failed: %s\n", f.c_str());
     benchmark::Shutdown();

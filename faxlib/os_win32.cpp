@@ -104,8 +104,9 @@ namespace {
 std::string Identity(const BY_HANDLE_FILE_INFORMATION& i) {
     auto u64 = [](DWORD hi, DWORD lo) { return std::to_string((static_cast<uint64_t>(hi) << 32) | lo); };
     return std::to_string(i.dwVolumeSerialNumber) + ":" + u64(i.nFileIndexHigh, i.nFileIndexLow) + ":" +
-           u64(i.nFileSizeHigh, i.nFileSizeLow) + ":" + u64(i.ftLastWriteTime.dwHighDateTime, i.ftLastWriteTime.dwLowDateTime) +
-           ":" + u64(i.ftCreationTime.dwHighDateTime, i.ftCreationTime.dwLowDateTime);
+           u64(i.nFileSizeHigh, i.nFileSizeLow) + ":" +
+           u64(i.ftLastWriteTime.dwHighDateTime, i.ftLastWriteTime.dwLowDateTime) + ":" +
+           u64(i.ftCreationTime.dwHighDateTime, i.ftCreationTime.dwLowDateTime);
 }
 
 Intake KindIntake(DWORD attributes) {
@@ -121,8 +122,9 @@ Intake ReadIntake(const std::string& path, uint64_t maxBytes, IntakeFile& out) {
     if (named == INVALID_FILE_ATTRIBUTES) return Intake::Gone;
     if (Intake kind = KindIntake(named); kind != Intake::Ok) return kind;
     // A reparse point is opened as itself, never followed.
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE h =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD e = GetLastError();
         if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return Intake::Gone;

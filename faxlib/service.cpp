@@ -166,7 +166,8 @@ int Service::Bind(const char* userId, const char* sessionId, FaxSendDetailCallba
         case Store::Opened::Ok: break;
         case Store::Opened::Damaged: return kDataCheck;
         case Store::Opened::Failed:
-            JournalWhereWritable(dir, "the state in " + dir + " cannot be used (" + store->Error() + "): login answered 22");
+            JournalWhereWritable(dir,
+                                 "the state in " + dir + " cannot be used (" + store->Error() + "): login answered 22");
             return kResources;
     }
     int64_t accountId = store->Account(Str(userId), conf.startingBalance);
@@ -198,7 +199,7 @@ int Service::Bind(const char* userId, const char* sessionId, FaxSendDetailCallba
 
 // With the lock held.
 void Service::StartWorker() {
-    if (m_workerRunning) return;  // also the worker itself, binding from a callback: it goes on
+    if (m_workerRunning) return;               // also the worker itself, binding from a callback: it goes on
     if (m_worker.joinable()) m_worker.join();  // one that has ended: it takes the lock no more
     // From here on deliveries may be pending while the host unloads us.
     os::PinSelf();
@@ -285,9 +286,12 @@ tag_FAX_SUBMIT_RESULT Service::Submit(const SubmitRequest& req) {
     return Accept(
         std::move(job), static_cast<int64_t>(dests.size()), bytes,
         [&](Store& store, Job& j, const std::string&, int64_t dueMs, std::string& docPath) {
-            return store.InsertJob(account, j, ext, dests.size(),
-                                   [&](size_t i) { return Store::NewSub{&dests[i].name, &dests[i].number}; }, dueMs,
-                                   docPath);
+            return store.InsertJob(
+                account, j, ext, dests.size(),
+                [&](size_t i) {
+                    return Store::NewSub{&dests[i].name, &dests[i].number};
+                },
+                dueMs, docPath);
         },
         due);
 }
@@ -334,7 +338,8 @@ tag_FAX_SUBMIT_RESULT Service::Accept(Job job, int64_t destinations, const std::
 
     job.pageFee = m_conf.pageFee;
     std::string docPath;
-    if (!storeDestinations(store, job, "", due, docPath)) return Failed<tag_FAX_SUBMIT_RESULT>(StoreFailed("a submission"));
+    if (!storeDestinations(store, job, "", due, docPath))
+        return Failed<tag_FAX_SUBMIT_RESULT>(StoreFailed("a submission"));
     // Named by the job's id and written before the commit, removed unless it commits.
     if (!WriteFileAtomic(docPath, bytes)) {
         Journal(store.Dir(), "documents/" + job.document + " could not be written: the submission answered 22");
@@ -438,8 +443,7 @@ tag_FAX_LIST_RESULT Service::MbnList(int start, int end, int pageLines, int page
     std::string from, to;
     std::string s = start ? std::to_string(start) : "";
     std::string e = end ? std::to_string(end) : "";
-    if (!RangeStart(s.c_str(), from) || !RangeEnd(e.c_str(), to) || (start && s.size() != 8) ||
-        (end && e.size() != 8))
+    if (!RangeStart(s.c_str(), from) || !RangeEnd(e.c_str(), to) || (start && s.size() != 8) || (end && e.size() != 8))
         return Failed<tag_FAX_LIST_RESULT>(kDate);
     Paging p = PageOf(pageLines, pageIndex);
     std::vector<std::pair<MailItem, int64_t>> page;
@@ -680,7 +684,8 @@ void Service::ScanInbox(std::unique_lock<std::mutex>& lock, uint64_t session) {
         lock.unlock();
         os::Intake got = os::ReadIntake(path, limit, file);
         int pages = 0;
-        if (got == os::Intake::Ok) pages = CountPages(reinterpret_cast<const unsigned char*>(file.bytes.data()), file.bytes.size());
+        if (got == os::Intake::Ok)
+            pages = CountPages(reinterpret_cast<const unsigned char*>(file.bytes.data()), file.bytes.size());
         lock.lock();
         if (session != m_session || !m_bound) return;
         switch (got) {
@@ -733,7 +738,8 @@ void Service::Refuse(const std::string& inbox, const std::string& name, const ch
     if (os::MakeDir(rejected)) {
         for (int n = 1; n < 100 && moved.empty(); ++n) {
             std::string to = n == 1 ? name : name + "." + std::to_string(n);
-            if (os::KindOf(Join(rejected, to)) == os::Kind::None && os::RenameNew(Join(inbox, name), Join(rejected, to)))
+            if (os::KindOf(Join(rejected, to)) == os::Kind::None &&
+                os::RenameNew(Join(inbox, name), Join(rejected, to)))
                 moved = to;
         }
     }

@@ -138,8 +138,8 @@ private:
     int64_t m_account = 0;
     int64_t m_reported = 0;  // the last event reported to this process's session
     int64_t m_nextInboxScan = 0;
-    int64_t m_deliverAfter = 0;  // after a failure of the store, it is given time
-    bool m_troubled = false;     // the worker's last use of the store failed
+    int64_t m_deliverAfter = 0;       // after a failure of the store, it is given time
+    bool m_troubled = false;          // the worker's last use of the store failed
     std::set<std::string> m_refused;  // inbox names refused that could not be moved aside
 };
 

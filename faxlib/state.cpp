@@ -265,7 +265,6 @@ Store::Statement& Store::Prepare(const char* sql) {
     return *slot;
 }
 
-
 bool Store::Exec(const char* sql) {
     char* msg = nullptr;
     int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &msg);
@@ -275,9 +274,7 @@ bool Store::Exec(const char* sql) {
 
 // --- transactions ---
 
-Store::Transaction::Transaction(Store& store) : m_store(store) {
-    m_ok = store.m_db && store.Exec("BEGIN IMMEDIATE");
-}
+Store::Transaction::Transaction(Store& store) : m_store(store) { m_ok = store.m_db && store.Exec("BEGIN IMMEDIATE"); }
 
 Store::Transaction::~Transaction() {
     if (m_ok && !m_done) {
@@ -476,7 +473,8 @@ bool Store::SetAside(const std::string& why) {
     // Its write-ahead log belongs to it: left behind, it would be replayed into the next database.
     os::MoveOver(Join(m_dir, std::string(kDbFile) + "-wal"), Join(m_dir, kept + "-wal"));
     os::RemoveFile(Join(m_dir, std::string(kDbFile) + "-shm"));
-    Journal(m_dir, std::string(kDbFile) + " is damaged (" + why + "): kept as " + kept + "; the service starts without it");
+    Journal(m_dir,
+            std::string(kDbFile) + " is damaged (" + why + "): kept as " + kept + "; the service starts without it");
     return true;
 }
 
@@ -533,8 +531,9 @@ bool Store::CreateSchema(const OpenOptions& options, bool& legacyDamaged) {
     }
     if (!Import(legacy, options.startingBalance)) return false;
     for (auto [table, high] : {std::pair<const char*, int64_t>{"jobs", highJob}, {"mailbox", highMsg}}) {
-        Query q(*this, "INSERT INTO sqlite_sequence(name, seq) SELECT ?1, ?2"
-                       " WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = ?1)");
+        Query q(*this,
+                "INSERT INTO sqlite_sequence(name, seq) SELECT ?1, ?2"
+                " WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = ?1)");
         if (!q.Text(1, table).Int(2, high).Run()) return false;
         Query u(*this, "UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1");
         if (!u.Text(1, table).Int(2, high).Run()) return false;
@@ -570,8 +569,9 @@ bool Store::Import(const LegacyState& legacy, int startingBalance) {
         AccountState fresh;
         fresh.balance = startingBalance;
         if (!st) st = &fresh;
-        Query q(*this, "INSERT INTO accounts(user_id, balance, mail_on, mail, sms_on, sms, mobile_on, mobile)"
-                       " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        Query q(*this,
+                "INSERT INTO accounts(user_id, balance, mail_on, mail, sms_on, sms, mobile_on, mobile)"
+                " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         q.Blob(1, user).Int(2, st->balance).Int(3, st->mail.on).Blob(4, st->mail.address).Int(5, st->sms.on);
         if (!q.Blob(6, st->sms.address).Int(7, st->mobile.on).Blob(8, st->mobile.address).Run()) return 0;
         return ids[user] = sqlite3_last_insert_rowid(m_db);
@@ -596,18 +596,20 @@ bool Store::Import(const LegacyState& legacy, int startingBalance) {
             finals += s->Final();
             sent += s->result == kSent;
         }
-        Query q(*this, "INSERT INTO jobs(job_id, account_id, msg_id, job_type, kind, fee_type, subject, document, pages,"
-                       " page_fee, scheduled, first_seq, subs, finals, sent)"
-                       " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+        Query q(*this,
+                "INSERT INTO jobs(job_id, account_id, msg_id, job_type, kind, fee_type, subject, document, pages,"
+                " page_fee, scheduled, first_seq, subs, finals, sent)"
+                " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
         q.Int(1, j->jobId).Int(2, acct).Int(3, j->msgId).Int(4, j->jobType).Int(5, j->kind).Int(6, j->feeType);
         q.Blob(7, j->subject).Text(8, j->document).Int(9, j->pages).Int(10, j->pageFee).Text(11, j->scheduled);
         if (!q.Int(12, first).Int(13, static_cast<int64_t>(subs.size())).Int(14, finals).Int(15, sent).Run())
             return false;
         int64_t seq = first;
         for (const SubJob* s : subs) {
-            Query i(*this, "INSERT INTO subjobs(job_id, sub_id, account_id, seq, name, number, result, attempts, due_ms,"
-                           " pages_sent, fee, duration, start_time, end_time)"
-                           " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+            Query i(*this,
+                    "INSERT INTO subjobs(job_id, sub_id, account_id, seq, name, number, result, attempts, due_ms,"
+                    " pages_sent, fee, duration, start_time, end_time)"
+                    " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
             i.Int(1, j->jobId).Int(2, s->subId).Int(3, acct).Int(4, seq++).Blob(5, s->name).Blob(6, s->number);
             i.Int(7, s->result).Int(8, s->attempts).Int(9, s->dueMs).Int(10, s->pagesSent).Int(11, s->fee);
             if (!i.Int(12, s->duration).Text(13, s->startTime).Text(14, s->endTime).Run()) return false;
@@ -619,8 +621,10 @@ bool Store::Import(const LegacyState& legacy, int startingBalance) {
     for (const MailItem* m : items) {
         int64_t acct = account(m->account, nullptr);
         if (!acct) return false;
-        Query q(*this, "INSERT INTO mailbox(msg_id, account_id, seq, sender, recipient, received, start_time, duration,"
-                       " pages, opened, file, job_id, sub_job_id) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?6, 0, ?7, ?8, ?9, ?10, ?11)");
+        Query q(
+            *this,
+            "INSERT INTO mailbox(msg_id, account_id, seq, sender, recipient, received, start_time, duration,"
+            " pages, opened, file, job_id, sub_job_id) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?6, 0, ?7, ?8, ?9, ?10, ?11)");
         q.Int(1, m->msgId).Int(2, acct).Int(3, ++mailSeq[acct]).Blob(4, m->sender).Blob(5, m->recipient);
         q.Text(6, m->received).Int(7, m->pages).Int(8, m->opened).Text(9, m->file).Int(10, m->jobId);
         if (!q.Int(11, m->subJobId).Run()) return false;
@@ -644,8 +648,9 @@ int64_t Store::Account(const std::string& userId, int startingBalance) {
     if (int64_t id = FindAccount(userId)) return id;
     Transaction tx(*this);
     if (!tx.ok()) return 0;
-    Query q(*this, "INSERT INTO accounts(user_id, balance) VALUES(?1, ?2)"
-                   " ON CONFLICT(user_id) DO UPDATE SET user_id = user_id RETURNING account_id");
+    Query q(*this,
+            "INSERT INTO accounts(user_id, balance) VALUES(?1, ?2)"
+            " ON CONFLICT(user_id) DO UPDATE SET user_id = user_id RETURNING account_id");
     int64_t id = q.Blob(1, userId).Int(2, startingBalance).Row() ? q.I(0) : 0;
     if (!q.Run() || id == 0) return 0;
     return tx.Commit() ? id : 0;
@@ -670,8 +675,9 @@ bool Store::AddBalance(int64_t account, int64_t amount) {
 }
 
 bool Store::SetChannels(int64_t account, const Channel& mail, const Channel& sms, const Channel& mobile) {
-    Query q(*this, "UPDATE accounts SET mail_on = ?2, mail = ?3, sms_on = ?4, sms = ?5, mobile_on = ?6, mobile = ?7"
-                   " WHERE account_id = ?1");
+    Query q(*this,
+            "UPDATE accounts SET mail_on = ?2, mail = ?3, sms_on = ?4, sms = ?5, mobile_on = ?6, mobile = ?7"
+            " WHERE account_id = ?1");
     return q.Int(1, account)
         .Int(2, mail.on)
         .Blob(3, mail.address)
@@ -727,9 +733,10 @@ int Store::InsertJob(int64_t account, Job& job, const std::string& ext, size_t c
     }
     for (size_t i = 0; i < count; ++i) {
         NewSub d = dest(i);
-        Query q(*this, "INSERT INTO subjobs(job_id, sub_id, account_id, seq, name, number, result, attempts, due_ms,"
-                       " pages_sent, fee, duration, start_time, end_time)"
-                       " VALUES(?1, ?2, ?3, ?4, ?5, ?6, 50, 0, ?7, 0, 0, 0, '', '')");
+        Query q(*this,
+                "INSERT INTO subjobs(job_id, sub_id, account_id, seq, name, number, result, attempts, due_ms,"
+                " pages_sent, fee, duration, start_time, end_time)"
+                " VALUES(?1, ?2, ?3, ?4, ?5, ?6, 50, 0, ?7, 0, 0, 0, '', '')");
         q.Int(1, id).Int(2, static_cast<int64_t>(i) + 1).Int(3, account).Int(4, firstSeq + static_cast<int64_t>(i));
         if (!q.Blob(5, *d.name).Blob(6, *d.number).Int(7, dueMs).Run()) return 0;
     }
@@ -766,11 +773,12 @@ int Store::CopyJob(int64_t account, Job& job, int fromJob, int subJobId, const s
         if (!q.Int(1, id).Text(2, job.document).Run()) return 0;
     }
     {
-        Query q(*this, "INSERT INTO subjobs(job_id, sub_id, account_id, seq, name, number, result, attempts, due_ms,"
-                       " pages_sent, fee, duration, start_time, end_time)"
-                       " SELECT ?1, row_number() OVER w, ?2, ?3 + row_number() OVER w - 1, name, number, 50, 0, ?4,"
-                       " 0, 0, 0, '', '' FROM subjobs WHERE job_id = ?5 AND (?6 <= 0 OR sub_id = ?6)"
-                       " WINDOW w AS (ORDER BY sub_id)");
+        Query q(*this,
+                "INSERT INTO subjobs(job_id, sub_id, account_id, seq, name, number, result, attempts, due_ms,"
+                " pages_sent, fee, duration, start_time, end_time)"
+                " SELECT ?1, row_number() OVER w, ?2, ?3 + row_number() OVER w - 1, name, number, 50, 0, ?4,"
+                " 0, 0, 0, '', '' FROM subjobs WHERE job_id = ?5 AND (?6 <= 0 OR sub_id = ?6)"
+                " WINDOW w AS (ORDER BY sub_id)");
         q.Int(1, id).Int(2, account).Int(3, firstSeq).Int(4, dueMs).Int(5, fromJob).Int(6, subJobId);
         if (!q.Run()) return 0;
     }
@@ -779,8 +787,9 @@ int Store::CopyJob(int64_t account, Job& job, int fromJob, int subJobId, const s
 }
 
 Store::Found Store::FindJob(int64_t account, int jobId, Job& out) {
-    Query q(*this, "SELECT msg_id, job_type, kind, fee_type, subject, document, pages, page_fee, scheduled"
-                   " FROM jobs WHERE job_id = ?1 AND account_id = ?2");
+    Query q(*this,
+            "SELECT msg_id, job_type, kind, fee_type, subject, document, pages, page_fee, scheduled"
+            " FROM jobs WHERE job_id = ?1 AND account_id = ?2");
     if (!q.Int(1, jobId).Int(2, account).Row()) return q.ok() ? Found::No : Found::Failed;
     out = Job{};
     out.jobId = jobId;
@@ -797,8 +806,9 @@ Store::Found Store::FindJob(int64_t account, int jobId, Job& out) {
 }
 
 Store::Found Store::FindSub(int jobId, int subJobId, SubJob& out) {
-    Query q(*this, "SELECT name, number, result, attempts, due_ms, pages_sent, fee, duration, start_time, end_time"
-                   " FROM subjobs WHERE job_id = ?1 AND sub_id = ?2");
+    Query q(*this,
+            "SELECT name, number, result, attempts, due_ms, pages_sent, fee, duration, start_time, end_time"
+            " FROM subjobs WHERE job_id = ?1 AND sub_id = ?2");
     if (!q.Int(1, jobId).Int(2, subJobId).Row()) return q.ok() ? Found::No : Found::Failed;
     out = SubJob{};
     out.subId = subJobId;
@@ -825,8 +835,9 @@ bool Store::JobCounts(int jobId, int& subs, int& finals, int& sent) {
 }
 
 int Store::Cancel(int64_t account, const Job& job, int subJobId) {
-    Query q(*this, "UPDATE subjobs SET result = 56, due_ms = ?3 WHERE job_id = ?1 AND result = 50"
-                   " AND (?2 <= 0 OR sub_id = ?2)");
+    Query q(*this,
+            "UPDATE subjobs SET result = 56, due_ms = ?3 WHERE job_id = ?1 AND result = 50"
+            " AND (?2 <= 0 OR sub_id = ?2)");
     if (!q.Int(1, job.jobId).Int(2, subJobId).Int(3, kNever).Run()) return -1;
     int cancelled = sqlite3_changes(m_db);
     if (cancelled == 0) return 0;
@@ -845,11 +856,12 @@ int64_t Store::NextDue(int64_t account) {
 }
 
 bool Store::DueSubJobs(int64_t account, int64_t now, int limit, std::vector<DueSubJob>& out) {
-    Query q(*this, "SELECT s.job_id, s.sub_id, s.name, s.number, s.attempts, s.due_ms, s.start_time,"
-                   " j.job_type, j.pages, j.page_fee, j.document"
-                   " FROM subjobs s INDEXED BY subjobs_due CROSS JOIN jobs j ON j.job_id = s.job_id"
-                   " WHERE s.account_id = ?1 AND s.result = 50 AND s.due_ms <= ?2"
-                   " ORDER BY s.due_ms, s.job_id, s.sub_id LIMIT ?3");
+    Query q(*this,
+            "SELECT s.job_id, s.sub_id, s.name, s.number, s.attempts, s.due_ms, s.start_time,"
+            " j.job_type, j.pages, j.page_fee, j.document"
+            " FROM subjobs s INDEXED BY subjobs_due CROSS JOIN jobs j ON j.job_id = s.job_id"
+            " WHERE s.account_id = ?1 AND s.result = 50 AND s.due_ms <= ?2"
+            " ORDER BY s.due_ms, s.job_id, s.sub_id LIMIT ?3");
     q.Int(1, account).Int(2, now).Int(3, limit);
     while (q.Row()) {
         DueSubJob d;
@@ -872,8 +884,9 @@ bool Store::DueSubJobs(int64_t account, int64_t now, int limit, std::vector<DueS
 bool Store::SaveAttempt(int64_t account, const DueSubJob& due, int64_t refund) {
     const SubJob& s = due.sub;
     {
-        Query q(*this, "UPDATE subjobs SET result = ?3, attempts = ?4, due_ms = ?5, pages_sent = ?6, fee = ?7,"
-                       " duration = ?8, start_time = ?9, end_time = ?10 WHERE job_id = ?1 AND sub_id = ?2");
+        Query q(*this,
+                "UPDATE subjobs SET result = ?3, attempts = ?4, due_ms = ?5, pages_sent = ?6, fee = ?7,"
+                " duration = ?8, start_time = ?9, end_time = ?10 WHERE job_id = ?1 AND sub_id = ?2");
         q.Int(1, due.jobId).Int(2, s.subId).Int(3, s.result).Int(4, s.attempts).Int(5, s.dueMs).Int(6, s.pagesSent);
         if (!q.Int(7, s.fee).Int(8, s.duration).Text(9, s.startTime).Text(10, s.endTime).Run()) return false;
     }
@@ -900,8 +913,10 @@ int Store::File(int64_t account, const Arrival& a, Transaction& tx) {
     int64_t seq = 0;
     if (!NextSeq(account, true, 1, seq)) return 0;
     {
-        Query q(*this, "INSERT INTO mailbox(account_id, seq, sender, recipient, received, start_time, duration, pages,"
-                       " opened, file, job_id, sub_job_id, source) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0, '', ?9, ?10, ?11)");
+        Query q(
+            *this,
+            "INSERT INTO mailbox(account_id, seq, sender, recipient, received, start_time, duration, pages,"
+            " opened, file, job_id, sub_job_id, source) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0, '', ?9, ?10, ?11)");
         q.Int(1, account).Int(2, seq).Blob(3, a.sender).Blob(4, a.recipient).Text(5, a.received).Text(6, a.start);
         q.Int(7, a.duration).Int(8, a.pages).Int(9, a.jobId).Int(10, a.subJobId);
         if (a.source.empty())
@@ -944,7 +959,8 @@ bool Store::MarkOpened(int64_t account, int msgId, bool& found) {
     if (q.I(0) != 0) return true;
     Query u(*this, "UPDATE mailbox SET opened = 1 WHERE msg_id = ?1");
     if (!u.Int(1, msgId).Run()) return false;
-    Query a(*this, "UPDATE accounts SET unopened = unopened - 1, mail_version = mail_version + 1 WHERE account_id = ?1");
+    Query a(*this,
+            "UPDATE accounts SET unopened = unopened - 1, mail_version = mail_version + 1 WHERE account_id = ?1");
     return a.Int(1, account).Run();
 }
 
@@ -956,14 +972,15 @@ int64_t Store::LastEventId() {
 }
 
 bool Store::EventsAfter(int64_t account, int64_t after, int limit, std::vector<StoredEvent>& out) {
-    Query q(*this, "SELECT e.event_id, e.msg_id, e.job_id, e.sub_id,"
-                   " j.job_type, s.number, s.result, s.start_time, s.end_time, s.duration, s.pages_sent, s.fee,"
-                   " j.document, m.sender, m.start_time, m.received, m.duration, m.pages, m.file"
-                   " FROM events e"
-                   " LEFT JOIN subjobs s ON e.msg_id = 0 AND s.job_id = e.job_id AND s.sub_id = e.sub_id"
-                   " LEFT JOIN jobs j ON e.msg_id = 0 AND j.job_id = e.job_id"
-                   " LEFT JOIN mailbox m ON e.msg_id <> 0 AND m.msg_id = e.msg_id"
-                   " WHERE e.account_id = ?1 AND e.event_id > ?2 ORDER BY e.event_id LIMIT ?3");
+    Query q(*this,
+            "SELECT e.event_id, e.msg_id, e.job_id, e.sub_id,"
+            " j.job_type, s.number, s.result, s.start_time, s.end_time, s.duration, s.pages_sent, s.fee,"
+            " j.document, m.sender, m.start_time, m.received, m.duration, m.pages, m.file"
+            " FROM events e"
+            " LEFT JOIN subjobs s ON e.msg_id = 0 AND s.job_id = e.job_id AND s.sub_id = e.sub_id"
+            " LEFT JOIN jobs j ON e.msg_id = 0 AND j.job_id = e.job_id"
+            " LEFT JOIN mailbox m ON e.msg_id <> 0 AND m.msg_id = e.msg_id"
+            " WHERE e.account_id = ?1 AND e.event_id > ?2 ORDER BY e.event_id LIMIT ?3");
     q.Int(1, account).Int(2, after).Int(3, limit);
     while (q.Row()) {
         StoredEvent e;
@@ -1020,8 +1037,9 @@ int64_t Store::JobPage(int64_t account, const std::string& from, const std::stri
         if (CursorFits(m_jobCursor, 0, account, lo, hi, subs)) {
             total = m_jobCursor.total;
         } else {
-            Query q(*this, "SELECT coalesce(sum(subs), 0) FROM jobs INDEXED BY jobs_by_time"
-                           " WHERE account_id = ?1 AND scheduled >= ?2 AND scheduled <= ?3");
+            Query q(*this,
+                    "SELECT coalesce(sum(subs), 0) FROM jobs INDEXED BY jobs_by_time"
+                    " WHERE account_id = ?1 AND scheduled >= ?2 AND scheduled <= ?3");
             if (!q.Int(1, account).Text(2, lo).Text(3, hi).Row()) return -1;
             total = q.I(0);
             m_jobCursor = Cursor{0, account, lo, hi, subs, total, -1, 0};
@@ -1030,8 +1048,9 @@ int64_t Store::JobPage(int64_t account, const std::string& from, const std::stri
         if (m_jobCursor.nextIndex == first) {
             startSeq = m_jobCursor.nextSeq;
         } else {
-            Query q(*this, "SELECT first_seq, subs FROM jobs WHERE account_id = ?1 AND scheduled >= ?2"
-                           " AND scheduled <= ?3 ORDER BY job_id");
+            Query q(*this,
+                    "SELECT first_seq, subs FROM jobs WHERE account_id = ?1 AND scheduled >= ?2"
+                    " AND scheduled <= ?3 ORDER BY job_id");
             q.Int(1, account).Text(2, lo).Text(3, hi);
             int64_t before = 0;
             startSeq = -1;
@@ -1065,18 +1084,20 @@ int64_t Store::JobPage(int64_t account, const std::string& from, const std::stri
         ++index;
     };
     if (!ranged) {
-        Query q(*this, "SELECT j.job_id, j.subject, j.scheduled, s.sub_id, s.name, s.number, s.result, s.fee, s.seq"
-                       " FROM subjobs s INDEXED BY subjobs_by_seq CROSS JOIN jobs j ON j.job_id = s.job_id"
-                       " WHERE s.account_id = ?1 AND s.seq >= ?2 ORDER BY s.seq LIMIT ?3");
+        Query q(*this,
+                "SELECT j.job_id, j.subject, j.scheduled, s.sub_id, s.name, s.number, s.result, s.fee, s.seq"
+                " FROM subjobs s INDEXED BY subjobs_by_seq CROSS JOIN jobs j ON j.job_id = s.job_id"
+                " WHERE s.account_id = ?1 AND s.seq >= ?2 ORDER BY s.seq LIMIT ?3");
         q.Int(1, account).Int(2, startSeq).Int(3, lines);
         while (q.Row()) row(q);
         if (!q.ok()) return -1;
         return total;
     }
-    Query q(*this, "SELECT j.job_id, j.subject, j.scheduled, s.sub_id, s.name, s.number, s.result, s.fee, s.seq"
-                   " FROM subjobs s INDEXED BY subjobs_by_seq CROSS JOIN jobs j ON j.job_id = s.job_id"
-                   " WHERE s.account_id = ?1 AND s.seq >= ?2 AND j.scheduled >= ?3 AND j.scheduled <= ?4"
-                   " ORDER BY s.seq LIMIT ?5");
+    Query q(*this,
+            "SELECT j.job_id, j.subject, j.scheduled, s.sub_id, s.name, s.number, s.result, s.fee, s.seq"
+            " FROM subjobs s INDEXED BY subjobs_by_seq CROSS JOIN jobs j ON j.job_id = s.job_id"
+            " WHERE s.account_id = ?1 AND s.seq >= ?2 AND j.scheduled >= ?3 AND j.scheduled <= ?4"
+            " ORDER BY s.seq LIMIT ?5");
     q.Int(1, account).Int(2, startSeq).Text(3, lo).Text(4, hi).Int(5, lines);
     while (q.Row()) row(q);
     if (!q.ok()) return -1;
@@ -1113,8 +1134,9 @@ int64_t Store::MailPage(int64_t account, bool onlyNew, const std::string& from, 
     };
     if (!onlyNew && !ranged) {
         if (first > faxes) return faxes;
-        Query q(*this, "SELECT msg_id, sender, recipient, received, pages, opened, seq FROM mailbox INDEXED BY"
-                       " mailbox_by_seq WHERE account_id = ?1 AND seq >= ?2 ORDER BY seq LIMIT ?3");
+        Query q(*this,
+                "SELECT msg_id, sender, recipient, received, pages, opened, seq FROM mailbox INDEXED BY"
+                " mailbox_by_seq WHERE account_id = ?1 AND seq >= ?2 ORDER BY seq LIMIT ?3");
         q.Int(1, account).Int(2, first).Int(3, lines);
         while (q.Row()) row(q, true);
         return q.ok() ? faxes : -1;
@@ -1131,8 +1153,9 @@ int64_t Store::MailPage(int64_t account, bool onlyNew, const std::string& from, 
         if (onlyNew && !ranged) {
             total = unopened;
         } else {
-            Query q(*this, "SELECT count(*) FROM mailbox INDEXED BY mailbox_by_time WHERE account_id = ?1"
-                           " AND received >= ?2 AND received <= ?3 AND opened <= ?4");
+            Query q(*this,
+                    "SELECT count(*) FROM mailbox INDEXED BY mailbox_by_time WHERE account_id = ?1"
+                    " AND received >= ?2 AND received <= ?3 AND opened <= ?4");
             if (!q.Int(1, account).Text(2, lo).Text(3, hi).Int(4, onlyNew ? 0 : 1).Row()) return -1;
             total = q.I(0);
         }
@@ -1145,16 +1168,18 @@ int64_t Store::MailPage(int64_t account, bool onlyNew, const std::string& from, 
         skip = 0;
     }
     if (onlyNew) {
-        Query q(*this, "SELECT msg_id, sender, recipient, received, pages, opened, seq FROM mailbox INDEXED BY"
-                       " mailbox_unopened WHERE account_id = ?1 AND opened = 0 AND seq >= ?2 AND received >= ?3"
-                       " AND received <= ?4 ORDER BY seq LIMIT ?5 OFFSET ?6");
+        Query q(*this,
+                "SELECT msg_id, sender, recipient, received, pages, opened, seq FROM mailbox INDEXED BY"
+                " mailbox_unopened WHERE account_id = ?1 AND opened = 0 AND seq >= ?2 AND received >= ?3"
+                " AND received <= ?4 ORDER BY seq LIMIT ?5 OFFSET ?6");
         q.Int(1, account).Int(2, startSeq).Text(3, lo).Text(4, hi).Int(5, lines).Int(6, skip);
         while (q.Row()) row(q, false);
         if (!q.ok()) return -1;
     } else {
-        Query q(*this, "SELECT msg_id, sender, recipient, received, pages, opened, seq FROM mailbox INDEXED BY"
-                       " mailbox_by_seq WHERE account_id = ?1 AND seq >= ?2 AND received >= ?3 AND received <= ?4"
-                       " ORDER BY seq LIMIT ?5 OFFSET ?6");
+        Query q(*this,
+                "SELECT msg_id, sender, recipient, received, pages, opened, seq FROM mailbox INDEXED BY"
+                " mailbox_by_seq WHERE account_id = ?1 AND seq >= ?2 AND received >= ?3 AND received <= ?4"
+                " ORDER BY seq LIMIT ?5 OFFSET ?6");
         q.Int(1, account).Int(2, startSeq).Text(3, lo).Text(4, hi).Int(5, lines).Int(6, skip);
         while (q.Row()) row(q, false);
         if (!q.ok()) return -1;

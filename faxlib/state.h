@@ -61,8 +61,8 @@ struct Job {
     std::string subject;
     std::string document;  // file name under documents/
     int pages = 0;
-    int pageFee = 0;  // fee per page at submission, for refunds
-    std::string scheduled;  // YYYYMMDDhhmmss
+    int pageFee = 0;           // fee per page at submission, for refunds
+    std::string scheduled;     // YYYYMMDDhhmmss
     std::vector<SubJob> subs;  // only where a reader asks for them
 };
 

@@ -51,13 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int64_t seen = 0, lastJob = 0, lastSub = 0;
         for (int64_t first = 1;; first += 32) {
             int64_t page = 0;
-            int64_t total = store.JobPage(account, "", "", first, 32, [&](const lumio::Job& j, const lumio::SubJob& s,
-                                                                          int64_t current) {
-                Check(current == first + page++);
-                Check(j.jobId > lastJob || (j.jobId == lastJob && s.subId > lastSub));
-                lastJob = j.jobId;
-                lastSub = s.subId;
-            });
+            int64_t total = store.JobPage(account, "", "", first, 32,
+                                          [&](const lumio::Job& j, const lumio::SubJob& s, int64_t current) {
+                                              Check(current == first + page++);
+                                              Check(j.jobId > lastJob || (j.jobId == lastJob && s.subId > lastSub));
+                                              lastJob = j.jobId;
+                                              lastSub = s.subId;
+                                          });
             Check(total == want);
             seen += page;
             if (page < 32) break;

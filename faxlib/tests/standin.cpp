@@ -164,7 +164,7 @@ void Session::SetUp() {
     Rec(0).Clear();
     Rec(1).Clear();
     m_s.WriteConf(Conf(m_state.path()));
-    ASSERT_EQ(Bind(), 1);
+    ASSERT_EQ(Bind(), kBound);
 }
 
 void Session::TearDown() {
@@ -221,7 +221,8 @@ std::string Session::Doc(const std::string& name, const std::string& bytes) {
 std::string LegacyFixture() { return rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin_fixtures"), "legacy_state"); }
 
 void CopyTree(const std::string& from, const std::string& to) {
-    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy(from, to,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
 lumio::AccountState StoredAccount(const std::string& stateDir, const std::string& user) {

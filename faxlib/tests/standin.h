@@ -63,6 +63,9 @@ private:
     std::function<void(const SendEvent&)> m_onSend;
 };
 
+// The bind's answer for an open session (the table's code 1).
+inline constexpr int kBound = RAVOFAX_ERR_SERVER_LINK;
+
 // Two sets of callbacks, so a test can tell which session an event reached.
 Recorder& Rec(int which);
 FaxSendDetailCallbackFn SendCb(int which);

@@ -165,15 +165,17 @@ public:
     // What the account has paid and not had back: a sub-job still to be sent
     // holds its whole fee, a final one what its pages sent cost.
     int64_t Held() {
-        return One("SELECT coalesce(sum(CASE WHEN s.result = 50 THEN j.pages * j.page_fee ELSE s.fee END), 0)"
-                   " FROM subjobs s JOIN jobs j ON j.job_id = s.job_id");
+        return One(
+            "SELECT coalesce(sum(CASE WHEN s.result = 50 THEN j.pages * j.page_fee ELSE s.fee END), 0)"
+            " FROM subjobs s JOIN jobs j ON j.job_id = s.job_id");
     }
     // Sub-jobs whose events do not match their result: a final result is
     // reported exactly once, anything else not at all.
     int64_t Misreported() {
-        return One("SELECT count(*) FROM subjobs s LEFT JOIN (SELECT job_id, sub_id, count(*) AS n FROM events"
-                   " WHERE msg_id = 0 GROUP BY job_id, sub_id) e ON e.job_id = s.job_id AND e.sub_id = s.sub_id"
-                   " WHERE coalesce(e.n, 0) <> (s.result NOT IN (50, 56))");
+        return One(
+            "SELECT count(*) FROM subjobs s LEFT JOIN (SELECT job_id, sub_id, count(*) AS n FROM events"
+            " WHERE msg_id = 0 GROUP BY job_id, sub_id) e ON e.job_id = s.job_id AND e.sub_id = s.sub_id"
+            " WHERE coalesce(e.n, 0) <> (s.result NOT IN (50, 56))");
     }
 
 private:
@@ -208,8 +210,8 @@ protected:
     // The same under strace, killed (or failed) at the first of `calls` on `paths`.
     std::vector<std::string> Traced(const std::string& calls, const std::string& inject,
                                     const std::vector<std::string>& paths, const std::vector<std::string>& args) const {
-        std::vector<std::string> all = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls,
-                                        "-e", "inject=" + calls + ":" + inject};
+        std::vector<std::string> all = {
+            "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e", "inject=" + calls + ":" + inject};
         for (const std::string& p : paths) all.insert(all.end(), {"-P", p});
         std::vector<std::string> program = Ravofax(args);
         all.insert(all.end(), program.begin(), program.end());
@@ -243,8 +245,8 @@ TEST_F(Hosts, TwoSendsAtOnceAreEachStoredOnceWithTheirCharge) {
 TEST_F(Hosts, ASendFromASecondTerminalWhileAnotherWaitsIsKeptAndDelivered) {
     Conf("delivery_delay_ms = 300\n");
     Proc waiting(Ravofax({"send", "--wait", "--to", "a=0212345678", "--to", "b=0212345679", "--file", Doc()}), m_env);
-    ASSERT_TRUE(waiting.WaitForOut([](const std::string& o) { return Count(o, "\"accepted\"") > 0; },
-                                   std::chrono::seconds(30)))
+    ASSERT_TRUE(
+        waiting.WaitForOut([](const std::string& o) { return Count(o, "\"accepted\"") > 0; }, std::chrono::seconds(30)))
         << waiting.Out();
     Proc second(Ravofax({"send", "--to", "c=0212345670", "--file", Doc()}), m_env);
     ASSERT_EQ(second.Wait(std::chrono::seconds(60)), 0) << second.Out();
@@ -261,8 +263,8 @@ TEST_F(Hosts, ASendFromASecondTerminalWhileAnotherWaitsIsKeptAndDelivered) {
 
 TEST_F(Hosts, WatchInOneTerminalSeesTheResultsOfASendInAnother) {
     Proc watch(Ravofax({"watch", "--count", "3", "--timeout", "60"}), m_env);
-    ASSERT_TRUE(watch.WaitForOut([](const std::string& o) { return Count(o, "\"watching\"") > 0; },
-                                 std::chrono::seconds(30)))
+    ASSERT_TRUE(
+        watch.WaitForOut([](const std::string& o) { return Count(o, "\"watching\"") > 0; }, std::chrono::seconds(30)))
         << watch.Out();
     Proc send(Ravofax({"send", "--to", "a=0212345678", "--to", "own=0299990000", "--file", Doc()}), m_env);
     ASSERT_EQ(send.Wait(std::chrono::seconds(60)), 0) << send.Out();
@@ -281,8 +283,8 @@ TEST_F(Hosts, KillsDuringABroadcastLeaveTheBooksBalanced) {
     std::string csv = "name,number\n";
     const char* special[] = {"0000000001", "0000000003", "0000000005", "0000000006", "0000000008", "0299990000"};
     for (int i = 0; i < kDestinations; ++i)
-        csv += "n" + std::to_string(i) + "," +
-               (i < 6 ? std::string(special[i]) : "03" + std::to_string(10000000 + i)) + "\n";
+        csv += "n" + std::to_string(i) + "," + (i < 6 ? std::string(special[i]) : "03" + std::to_string(10000000 + i)) +
+               "\n";
     const std::string list = m_dir / "destinations.csv";
     rt::WriteFile(list, csv);
     std::mt19937 rng(20261224);
@@ -310,7 +312,10 @@ TEST_F(Hosts, KillsDuringABroadcastLeaveTheBooksBalanced) {
         const std::vector<int> ids = AcceptedJobs(p.Out());
         for (int id : ids) accepted.insert(id);
         const size_t results = Count(p.Out(), "\"type\":\"result\"");
-        ++(ids.empty() ? beforeAccepted : results == 0 ? beforeResults : results < kDestinations ? amongResults : after);
+        ++(ids.empty()               ? beforeAccepted
+           : results == 0            ? beforeResults
+           : results < kDestinations ? amongResults
+                                     : after);
         Books books(State());
         if (books.One("SELECT count(*) FROM sqlite_master WHERE name = 'accounts'") == 0) continue;
         ASSERT_EQ(books.Balance(), kStart - books.Held()) << "killed after " << results << " results";
@@ -318,9 +323,10 @@ TEST_F(Hosts, KillsDuringABroadcastLeaveTheBooksBalanced) {
             ASSERT_EQ(books.Misreported(), 0);
         }
     }
-    std::printf("killed %d times before the job was accepted, %d before its first result, %d among its results, "
-                "%d after the last\n",
-                beforeAccepted, beforeResults, amongResults, after);
+    std::printf(
+        "killed %d times before the job was accepted, %d before its first result, %d among its results, "
+        "%d after the last\n",
+        beforeAccepted, beforeResults, amongResults, after);
     // One more send, waited for: the worker delivers whatever the kills left first.
     Proc last(Ravofax({"send", "--wait", "--to", "a=0212345678", "--file", Doc()}), m_env);
     ASSERT_EQ(last.Wait(std::chrono::seconds(120)), 0) << last.Out();
@@ -337,8 +343,8 @@ TEST_F(Hosts, KillsDuringABroadcastLeaveTheBooksBalanced) {
 TEST_F(Hosts, AFaxDroppedIntoTheInboxArrivesExactlyOnceAcrossAKill) {
     if (!HaveStrace()) GTEST_SKIP() << "strace places the kill";
     Proc first(Ravofax({"watch", "--count", "1", "--timeout", "30"}), m_env);  // makes the state directory
-    ASSERT_TRUE(first.WaitForOut([](const std::string& o) { return Count(o, "\"watching\"") > 0; },
-                                 std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        first.WaitForOut([](const std::string& o) { return Count(o, "\"watching\"") > 0; }, std::chrono::seconds(30)));
     first.Signal(SIGTERM);
     first.Wait(std::chrono::seconds(30));
     const std::string inbox = State() + "/inbox";
@@ -359,8 +365,9 @@ TEST_F(Hosts, AFaxDroppedIntoTheInboxArrivesExactlyOnceAcrossAKill) {
         const std::string image = State() + "/mailbox/fax_" + std::to_string(faxes + 1) + ".txt.tmp";
         rt::WriteFile(m_dir / "drop.tmp", std::string("fax ") + c.what);
         fs::rename(m_dir / "drop.tmp", inbox + "/" + name);
-        Proc killed(c.committed ? Traced("unlink,unlinkat", "signal=KILL", {inbox + "/" + name}, {"watch", "--timeout", "30"})
-                                : Traced("rename,renameat,renameat2", "signal=KILL", {image}, {"watch", "--timeout", "30"}),
+        Proc killed(c.committed
+                        ? Traced("unlink,unlinkat", "signal=KILL", {inbox + "/" + name}, {"watch", "--timeout", "30"})
+                        : Traced("rename,renameat,renameat2", "signal=KILL", {image}, {"watch", "--timeout", "30"}),
                     m_env);
         EXPECT_EQ(killed.Wait(std::chrono::seconds(60)), 128 + SIGKILL) << killed.Out();
         // The next host takes up what the killed one left: the fax arrives once.
@@ -378,8 +385,8 @@ TEST_F(Hosts, AFaxDroppedIntoTheInboxArrivesExactlyOnceAcrossAKill) {
 
 TEST_F(Hosts, WhatIsDroppedIntoTheInboxNeitherHangsNorCrashesTheHost) {
     Proc first(Ravofax({"watch", "--count", "1", "--timeout", "30"}), m_env);
-    ASSERT_TRUE(first.WaitForOut([](const std::string& o) { return Count(o, "\"watching\"") > 0; },
-                                 std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        first.WaitForOut([](const std::string& o) { return Count(o, "\"watching\"") > 0; }, std::chrono::seconds(30)));
     const std::string inbox = State() + "/inbox";
     ASSERT_EQ(mkfifo((inbox + "/fifo.pdf").c_str(), 0600), 0);
     ASSERT_EQ(symlink((inbox + "/fifo.pdf").c_str(), (inbox + "/link.pdf").c_str()), 0);
@@ -410,8 +417,8 @@ TEST_F(Hosts, WhatIsDroppedIntoTheInboxNeitherHangsNorCrashesTheHost) {
     ASSERT_EQ(first.Wait(std::chrono::seconds(60)), 0) << first.Out();
     // A watch goes on through all of it and ends at SIGTERM.
     Proc watch(Ravofax({"watch"}), m_env);
-    ASSERT_TRUE(watch.WaitForOut([](const std::string& o) { return Count(o, "\"watching\"") > 0; },
-                                 std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        watch.WaitForOut([](const std::string& o) { return Count(o, "\"watching\"") > 0; }, std::chrono::seconds(30)));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // some rounds of the worker among the swaps
     stop = true;
     swapper.join();

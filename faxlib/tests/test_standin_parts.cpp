@@ -10,7 +10,9 @@
 
 namespace {
 
-int Pages(const std::string& s) { return lumio::CountPages(reinterpret_cast<const unsigned char*>(s.data()), s.size()); }
+int Pages(const std::string& s) {
+    return lumio::CountPages(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+}
 
 struct PageCase {
     const char* what;
@@ -175,9 +177,10 @@ TEST(Legacy, DamagedFilesAreRefusedWhole) {
         {"a character above U+00FF", with("\"demo\"", "\"\\u4e00\"")},
         {"a job id not below the next one", with("\"next_job_id\": 5", "\"next_job_id\": 4")},
         {"a field missing", with("\"kind\": 1,", "")},
-        {"a job without destinations", "{\"next_job_id\": 2, \"jobs\": [{\"job_id\": 1, \"account\": \"a\", \"msg_id\": 0,"
-                                       " \"job_type\": 1, \"kind\": 1, \"fee_type\": 0, \"subject\": \"\", \"document\":"
-                                       " \"job_1.txt\", \"pages\": 1, \"page_fee\": 1, \"scheduled\": \"\", \"subs\": []}]}"},
+        {"a job without destinations",
+         "{\"next_job_id\": 2, \"jobs\": [{\"job_id\": 1, \"account\": \"a\", \"msg_id\": 0,"
+         " \"job_type\": 1, \"kind\": 1, \"fee_type\": 0, \"subject\": \"\", \"document\":"
+         " \"job_1.txt\", \"pages\": 1, \"page_fee\": 1, \"scheduled\": \"\", \"subs\": []}]}"},
         {"a job id listed twice", with("\"job_id\": 2,", "\"job_id\": 1,")},
         {"a sub-job id listed twice", with("\"sub_id\": 2", "\"sub_id\": 1")},
         {"a document name that leaves the folder", with("\"job_1.pdf\"", "\"../../secret.pdf\"")},

@@ -94,7 +94,7 @@ protected:
 
 TEST_F(Store, TheEarlierReleasesStateMovesIntoTheStore) {
     LegacyState();
-    ASSERT_EQ(Bind(0, "demo", "demo-session"), 1);
+    ASSERT_EQ(Bind(0, "demo", "demo-session"), st::kBound);
     for (const char* f : {"jobs.json", "mailbox.json", "settings.json"}) {
         EXPECT_FALSE(rt::Exists(StatePath(f))) << f << " is read once";
         EXPECT_TRUE(rt::Exists(StatePath(std::string(f) + ".migrated"))) << f << " is kept for its owner";
@@ -134,9 +134,8 @@ TEST_F(Store, TheEarlierReleasesStateMovesIntoTheStore) {
     // Ids go on where the files left them; the stored documents serve on.
     std::string doc = Doc("a.txt", "page");
     int result = 0;
-    tag_FAX_SUBMIT_RESULT sent =
-        m_s->submit(1, 1, 34, "demo", "demo-session", "s", 1, "", "", "", "", 0, 0, "", 1, "own^0311112222", "", "",
-                    1, doc.c_str(), 0, 0, 0, &result);
+    tag_FAX_SUBMIT_RESULT sent = m_s->submit(1, 1, 34, "demo", "demo-session", "s", 1, "", "", "", "", 0, 0, "", 1,
+                                             "own^0311112222", "", "", 1, doc.c_str(), 0, 0, 0, &result);
     ASSERT_EQ(sent.nResultCode, 0);
     EXPECT_EQ(sent.nJobId, 5);
     EXPECT_EQ(st::Rec(0).WaitRecvs(1).at(0).msgId, 3);
@@ -147,7 +146,7 @@ TEST_F(Store, TheEarlierReleasesStateMovesIntoTheStore) {
     EXPECT_EQ(rt::ReadFile(StatePath("documents/job_6.pdf")), rt::ReadFile(StatePath("documents/job_1.pdf")));
     m_s->unbind("demo", &rc);
 
-    ASSERT_EQ(Bind(0, "other", "other-session"), 1);
+    ASSERT_EQ(Bind(0, "other", "other-session"), st::kBound);
     tag_FAX_LIST_RESULT others = JobList();
     ASSERT_EQ(others.nCount, 1);
     EXPECT_EQ(Field(others.szItem[0], 0), "4");
@@ -173,7 +172,7 @@ TEST_F(Store, ADamagedStateFileIsSetAsideAndTheRestMovedAtTheNextLogin) {
               std::string::npos);
     EXPECT_TRUE(rt::Exists(StatePath("jobs.json"))) << "nothing is moved while a file is damaged";
 
-    ASSERT_EQ(Bind(0, "demo", "demo-session"), 1);
+    ASSERT_EQ(Bind(0, "demo", "demo-session"), st::kBound);
     EXPECT_EQ(AllJobs().size(), 8u);
     int rc = 0;
     EXPECT_EQ(m_s->mbnlist(0, 0, 32, 1, &rc).nCount, 0);
@@ -193,7 +192,7 @@ TEST_F(Store, IdsGoOnAboveEveryStoredFileAfterADamagedDatabase) {
     Unbind();
     rt::WriteFile(StatePath("lumio.db"), "not a database at all");
     EXPECT_EQ(Bind(), RAVOFAX_ERR_DATA_CHECK);
-    ASSERT_EQ(Bind(), 1);
+    ASSERT_EQ(Bind(), st::kBound);
     tag_FAX_SUBMIT_RESULT next = SendTo({"0212345678"}, Doc("b.txt", "the second"));
     ASSERT_EQ(next.nResultCode, 0);
     EXPECT_GT(next.nJobId, first.nJobId);
@@ -214,10 +213,15 @@ TEST_F(Store, TheFileOfADownloadAddressIsFoundByItsIdOnly) {
     EXPECT_EQ(f.type, "pdf");
     ASSERT_TRUE(store.FindDownload(fax, f));
     EXPECT_EQ(rt::ReadFile(f.path), st::Pdf(2));
-    const std::string bad[] = {"job_" + std::to_string(r.nJobId) + ".tif", "job_999.pdf", "../" + job, job + "/",
-                               "job_.pdf", "job_1", "", "doc-two.pdf"};
-    for (const std::string& bad : bad)
-        EXPECT_FALSE(store.FindDownload(bad, f)) << bad;
+    const std::string bad[] = {"job_" + std::to_string(r.nJobId) + ".tif",
+                               "job_999.pdf",
+                               "../" + job,
+                               job + "/",
+                               "job_.pdf",
+                               "job_1",
+                               "",
+                               "doc-two.pdf"};
+    for (const std::string& bad : bad) EXPECT_FALSE(store.FindDownload(bad, f)) << bad;
 }
 
 // Two services on one state directory, as two host processes have them: a
@@ -233,7 +237,7 @@ TEST_F(Store, TwoServicesShareOneStateDirectory) {
     auto submit = reinterpret_cast<fn_x_submit_t>(lib.Symbol("fn_x_submit"));
     int rc = 0;
     bind(0, "alice", 0, "s1", st::SendCb(1), st::RecvCb(1), &rc);
-    ASSERT_EQ(rc, 1);
+    ASSERT_EQ(rc, st::kBound);
     struct End {
         fn_x_unbind_t unbind;
         ~End() {
@@ -287,7 +291,7 @@ TEST_F(Store, TwoServicesShareOneStateDirectory) {
 }
 
 TEST_F(Store, TheInboxRefusesWhatItCannotTakeAndGoesOn) {
-    ASSERT_EQ(Rebind("inbox_max_bytes = 1000\n"), 1);
+    ASSERT_EQ(Rebind("inbox_max_bytes = 1000\n"), st::kBound);
     const std::string inbox = StatePath("inbox");
     std::string outside = Doc("outside.txt", "not for the mailbox");
     rt::WriteFile(inbox + "/big.pdf", std::string(1001, 'x'));
@@ -330,13 +334,13 @@ TEST_F(Store, TheInboxRefusesWhatItCannotTakeAndGoesOn) {
 TEST_F(Store, NoThreadOfTheStandInOutlivesItsSession) {
     Unbind();
     const int before = ThreadCount();
-    ASSERT_EQ(Bind(), 1);
+    ASSERT_EQ(Bind(), st::kBound);
     EXPECT_EQ(ThreadCount(), before + 1) << "the worker of the session";
     Unbind();
     EXPECT_EQ(ThreadCount(), before) << "joined by the unbind";
 
     // A session ended from its own callback: the worker ends when the callback returns.
-    ASSERT_EQ(Bind(), 1);
+    ASSERT_EQ(Bind(), st::kBound);
     std::atomic<int> ended{-1};
     st::Rec(0).OnSend([&](const st::SendEvent&) {
         int rc = 0;
@@ -347,7 +351,7 @@ TEST_F(Store, NoThreadOfTheStandInOutlivesItsSession) {
     EXPECT_EQ(st::Rec(0).WaitSends(1).size(), 1u);
     EXPECT_TRUE(Eventually([&] { return ended == 0 && ThreadCount() == before; }));
     st::Rec(0).OnSend(nullptr);
-    ASSERT_EQ(Bind(), 1) << "a new session after it";
+    ASSERT_EQ(Bind(), st::kBound) << "a new session after it";
     ASSERT_EQ(SendTo({"0212345678"}, Doc("b.txt", "page")).nResultCode, 0);
     EXPECT_EQ(st::Rec(0).WaitSends(2).size(), 2u);
 }
@@ -397,7 +401,8 @@ TEST_F(Store, JobListRangesAndTheNewFaxesPageByTheirOwnNumbers) {
             tag_FAX_LIST_RESULT r = JobList(lines, page, from, to);
             ASSERT_EQ(r.nResultCode, 0);
             size_t firstIndex = static_cast<size_t>(page - 1) * lines;
-            ASSERT_EQ(static_cast<size_t>(r.nCount), std::min<size_t>(lines, want.size() - std::min(want.size(), firstIndex)))
+            ASSERT_EQ(static_cast<size_t>(r.nCount),
+                      std::min<size_t>(lines, want.size() - std::min(want.size(), firstIndex)))
                 << "page " << page;
             for (int i = 0; i < r.nCount; ++i) {
                 EXPECT_EQ(Field(r.szItem[i], 0) + "/" + Field(r.szItem[i], 1), want[firstIndex + i]) << "page " << page;
@@ -418,7 +423,8 @@ TEST_F(Store, JobListRangesAndTheNewFaxesPageByTheirOwnNumbers) {
         tag_FAX_LIST_RESULT r = m_s->mbnnew("", "", 7, page, &rc);
         ASSERT_EQ(r.nResultCode, 0);
         size_t first = static_cast<size_t>(page - 1) * 7;
-        ASSERT_EQ(static_cast<size_t>(r.nCount), std::min<size_t>(7, unopened.size() - std::min(unopened.size(), first)));
+        ASSERT_EQ(static_cast<size_t>(r.nCount),
+                  std::min<size_t>(7, unopened.size() - std::min(unopened.size(), first)));
         for (int i = 0; i < r.nCount; ++i) {
             std::vector<std::string> f = st::Fields(r.szItem[i], "^-");
             EXPECT_EQ(f[0], std::to_string(unopened[first + i])) << "page " << page << " item " << i;
@@ -453,18 +459,17 @@ TEST_F(Store, StateIsTheOwnersAlone) {
     rt::TempDir parent;
     const std::string dir = parent / "state";
     m_s.WriteConf(st::Conf(dir));
-    ASSERT_EQ(Bind(), 1);
+    ASSERT_EQ(Bind(), st::kBound);
     ASSERT_EQ(SendTo({"0311112222"}, Doc("a.pdf", st::Pdf(1))).nResultCode, 0);
     std::string fax = st::Rec(0).WaitRecvs(1).at(0).file;
     m_s.WriteConf(st::Conf(dir, "inbox_max_bytes = 0\n"));
-    ASSERT_EQ(Bind(), 1);
+    ASSERT_EQ(Bind(), st::kBound);
     rt::WriteFile(dir + "/inbox/huge.txt", "x");
     ASSERT_TRUE(Eventually([&] { return rt::Exists(dir + "/lumio.log"); }));
     for (const char* d : {"", "/inbox", "/mailbox", "/documents", "/inbox/rejected"})
         EXPECT_EQ(ModeOf(dir + d), 0700u) << d;
     const std::string files[] = {"/lumio.db", "/lumio.db-wal", "/lumio.db-shm", "/lumio.log", "/mailbox/" + fax};
-    for (const std::string& f : files)
-        EXPECT_EQ(ModeOf(dir + f), 0600u) << f;
+    for (const std::string& f : files) EXPECT_EQ(ModeOf(dir + f), 0600u) << f;
     for (const std::string& f : rt::ListDir(dir + "/documents")) EXPECT_EQ(ModeOf(dir + "/documents/" + f), 0600u) << f;
     Unbind();
 }
@@ -497,7 +502,7 @@ TEST_F(Store, AFullDiskFailsTheOperationAndChangesNothing) {
     const std::string dir = parent / "disk/state";
     Unbind();
     m_s.WriteConf(st::Conf(dir, "delivery_delay_ms = 3600000\n"));
-    ASSERT_EQ(Bind(), 1);
+    ASSERT_EQ(Bind(), st::kBound);
     std::string doc = Doc("three.tif", st::Tiff(3));
     tag_FAX_SUBMIT_RESULT reserved = Submit("a^0212345678|b^0212345679", 2, doc, 2, "209912312359");
     ASSERT_EQ(reserved.nResultCode, 0);
@@ -538,7 +543,7 @@ TEST_F(Store, AFullDiskFailsTheOperationAndChangesNothing) {
         EXPECT_TRUE(bound == 1 || bound == RAVOFAX_ERR_RESOURCES) << bound;
         if (bound != 1) {
             ASSERT_EQ(ftruncate(fd, 0), 0);
-            ASSERT_EQ(Bind(), 1);
+            ASSERT_EQ(Bind(), st::kBound);
             ASSERT_EQ(ftruncate(fd, std::max<off_t>(size - room, 0)), 0);
         }
     }
@@ -546,7 +551,7 @@ TEST_F(Store, AFullDiskFailsTheOperationAndChangesNothing) {
     EXPECT_GT(accepted, 0) << "the disk never had room";
     close(fd);
     fs::remove(filler);
-    ASSERT_EQ(Rebind(""), 1);
+    ASSERT_EQ(Rebind(""), st::kBound);
     tag_FAX_SUBMIT_RESULT last = SendTo({"0212345678"}, doc);
     EXPECT_EQ(last.nResultCode, 0) << "the disk has room again";
     EXPECT_EQ(st::Rec(0).WaitSends(1).at(0).jobId, last.nJobId);
@@ -560,7 +565,7 @@ TEST_F(Store, AReadOnlyStateDirectoryFailsTheLoginAndChangesNothing) {
     if (!disk.ok() && IsRoot()) GTEST_SKIP() << "root writes through permissions, and no disk could be mounted";
     Unbind();
     m_s.WriteConf(st::Conf(dir));
-    ASSERT_EQ(Bind(), 1);
+    ASSERT_EQ(Bind(), st::kBound);
     tag_FAX_SUBMIT_RESULT reserved = Submit("a^0212345678", 1, Doc("a.txt", "page"), 2, "209912312359");
     ASSERT_EQ(reserved.nResultCode, 0);
     Unbind();
@@ -568,13 +573,14 @@ TEST_F(Store, AReadOnlyStateDirectoryFailsTheLoginAndChangesNothing) {
     for (const auto& e : fs::recursive_directory_iterator(dir)) everything.push_back(e.path().string());
     auto readOnly = [&](bool ro) {
         if (disk.ok()) return disk.ReadOnly(ro);
-        for (const std::string& p : everything) chmod(p.c_str(), fs::is_directory(p) ? (ro ? 0500 : 0700) : (ro ? 0400 : 0600));
+        for (const std::string& p : everything)
+            chmod(p.c_str(), fs::is_directory(p) ? (ro ? 0500 : 0700) : (ro ? 0400 : 0600));
         return chmod(dir.c_str(), ro ? 0500 : 0700) == 0;
     };
     ASSERT_TRUE(readOnly(true));
     EXPECT_EQ(Bind(), RAVOFAX_ERR_RESOURCES);
     ASSERT_TRUE(readOnly(false));
-    ASSERT_EQ(Bind(), 1);
+    ASSERT_EQ(Bind(), st::kBound);
     int rc = 0;
     EXPECT_EQ(Field(JobList().szItem[0], 3), "50") << "still waiting for its time";
     EXPECT_EQ(st::StoredAccount(dir, "alice").balance, 100000 - 10);
@@ -606,7 +612,7 @@ TEST(Fallback, AStandInWhoseFolderCannotBeWrittenKeepsItsStatePerUser) {
     int rc = 0;
     for (int login = 0; login < 2; ++login) {
         bind(0, "alice", 0, "s1", st::SendCb(1), st::RecvCb(1), &rc);
-        ASSERT_EQ(rc, 1);
+        ASSERT_EQ(rc, st::kBound);
         unbind("alice", &rc);
     }
     EXPECT_FALSE(rt::Exists(rt::JoinPath(dir, "lumio_state")));
