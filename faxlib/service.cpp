@@ -675,11 +675,12 @@ void Service::ScanInbox(std::unique_lock<std::mutex>& lock, uint64_t session) {
     lock.lock();
     if (session != m_session) return;
     for (auto it = m_refused.begin(); it != m_refused.end();)
-        it = std::binary_search(names.begin(), names.end(), *it) ? std::next(it) : m_refused.erase(it);
+        it = std::binary_search(names.begin(), names.end(), it->first) ? std::next(it) : m_refused.erase(it);
 
     for (const std::string& name : names) {
-        if (m_refused.count(name)) continue;
         const std::string path = Join(inbox, name);
+        auto refused = m_refused.find(name);
+        if (refused != m_refused.end() && refused->second == os::IdentityOf(path)) continue;
         os::IntakeFile file;
         lock.unlock();
         os::Intake got = os::ReadIntake(path, limit, file);
@@ -725,9 +726,14 @@ void Service::ScanInbox(std::unique_lock<std::mutex>& lock, uint64_t session) {
                 if (!filed) Trouble("receiving a fax from the inbox", NowMs());
             }
         }
-        // The name may hold another file by now: only the one filed goes.
-        if (filed && os::IdentityOf(path) == file.identity) os::RemoveFile(path);
         if (!filed) return;
+        // The name may hold another file by now: only the one filed goes. One
+        // that cannot go is not read again while it stays.
+        if (os::IdentityOf(path) == file.identity && !os::RemoveFile(path)) {
+            Journal(m_store->Dir(), std::string(kInboxDir) + "/" + name +
+                                        " is received but cannot be removed: it is left where it is");
+            m_refused[name] = file.identity;
+        }
     }
 }
 
@@ -748,7 +754,7 @@ void Service::Refuse(const std::string& inbox, const std::string& name, const ch
         Journal(m_store->Dir(), what + ": moved to " + kInboxDir + "/" + kRejectedDir + "/" + moved);
     } else {
         Journal(m_store->Dir(), what + " and could not be moved aside: it is left where it is");
-        m_refused.insert(name);
+        m_refused[name] = os::IdentityOf(Join(inbox, name));
     }
 }
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,7 +140,9 @@ private:
     int64_t m_nextInboxScan = 0;
     int64_t m_deliverAfter = 0;       // after a failure of the store, it is given time
     bool m_troubled = false;          // the worker's last use of the store failed
-    std::set<std::string> m_refused;  // inbox names refused that could not be moved aside
+    // Inbox names left where they are (refused but not movable, or received
+    // but not removable), with the identity of what they held.
+    std::map<std::string, std::string> m_refused;
 };
 
 }  // namespace lumio

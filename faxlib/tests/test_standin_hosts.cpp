@@ -383,6 +383,26 @@ TEST_F(Hosts, AFaxDroppedIntoTheInboxArrivesExactlyOnceAcrossAKill) {
     }
 }
 
+TEST_F(Hosts, AFaxThatCannotLeaveTheInboxIsReceivedOnceAndNotReadAgain) {
+    if (!HaveStrace()) GTEST_SKIP() << "strace makes the removal fail";
+    Proc first(Ravofax({"watch", "--count", "1", "--timeout", "30"}), m_env);  // makes the state directory
+    ASSERT_TRUE(first.WaitForOut([](const std::string& o) { return Count(o, "\"watching\"") > 0; },
+                                 std::chrono::seconds(30)));
+    first.Signal(SIGTERM);
+    first.Wait(std::chrono::seconds(30));
+    const std::string file = State() + "/inbox/0212345678_stuck.txt";
+    rt::WriteFile(m_dir / "drop.tmp", "stuck");
+    fs::rename(m_dir / "drop.tmp", file);
+    // Many looks at the inbox (every 20 ms) while the file cannot be removed.
+    Proc watch(Traced("unlink,unlinkat", "error=EACCES", {file}, {"watch", "--timeout", "2"}), m_env);
+    ASSERT_EQ(watch.Wait(std::chrono::seconds(60)), 0) << watch.Out();
+    EXPECT_EQ(Count(watch.Out(), "\"type\":\"received\""), 1u) << watch.Out();
+    EXPECT_TRUE(rt::Exists(file));
+    Books books(State());
+    EXPECT_EQ(books.One("SELECT count(*) FROM mailbox"), 1);
+    EXPECT_EQ(Count(rt::ReadFile(State() + "/lumio.log"), "is received but cannot be removed"), 1u);
+}
+
 TEST_F(Hosts, WhatIsDroppedIntoTheInboxNeitherHangsNorCrashesTheHost) {
     Proc first(Ravofax({"watch", "--count", "1", "--timeout", "30"}), m_env);
     ASSERT_TRUE(
