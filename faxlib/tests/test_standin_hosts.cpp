@@ -218,6 +218,9 @@ protected:
         return all;
     }
     const std::map<std::string, std::string> m_env = {{"RAVOFAX_USER", "demo"}, {"RAVOFAX_SESSION", "demo-session"}};
+    // LeakSanitizer cannot work under ptrace: a traced program of the asan tree goes without it.
+    const std::map<std::string, std::string> m_tracedEnv = {
+        {"RAVOFAX_USER", "demo"}, {"RAVOFAX_SESSION", "demo-session"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
     rt::TempDir m_dir;
 };
 
@@ -368,7 +371,7 @@ TEST_F(Hosts, AFaxDroppedIntoTheInboxArrivesExactlyOnceAcrossAKill) {
         Proc killed(c.committed
                         ? Traced("unlink,unlinkat", "signal=KILL", {inbox + "/" + name}, {"watch", "--timeout", "30"})
                         : Traced("rename,renameat,renameat2", "signal=KILL", {image}, {"watch", "--timeout", "30"}),
-                    m_env);
+                    m_tracedEnv);
         EXPECT_EQ(killed.Wait(std::chrono::seconds(60)), 128 + SIGKILL) << killed.Out();
         // The next host takes up what the killed one left: the fax arrives once.
         rt::WriteFile(m_dir / "drop.tmp", "a marker");
@@ -394,7 +397,7 @@ TEST_F(Hosts, AFaxThatCannotLeaveTheInboxIsReceivedOnceAndNotReadAgain) {
     rt::WriteFile(m_dir / "drop.tmp", "stuck");
     fs::rename(m_dir / "drop.tmp", file);
     // Many looks at the inbox (every 20 ms) while the file cannot be removed.
-    Proc watch(Traced("unlink,unlinkat", "error=EACCES", {file}, {"watch", "--timeout", "2"}), m_env);
+    Proc watch(Traced("unlink,unlinkat", "error=EACCES", {file}, {"watch", "--timeout", "2"}), m_tracedEnv);
     ASSERT_EQ(watch.Wait(std::chrono::seconds(60)), 0) << watch.Out();
     EXPECT_EQ(Count(watch.Out(), "\"type\":\"received\""), 1u) << watch.Out();
     EXPECT_TRUE(rt::Exists(file));
@@ -460,7 +463,7 @@ TEST_F(Hosts, ACancelThatCannotBeStoredFailsAndChangesNothing) {
     // Every write to the database or its log answers "read-only file system".
     Proc failed(Traced("write,pwrite64", "error=EROFS", {State() + "/lumio.db", State() + "/lumio.db-wal"},
                        {"cancel", job, "1"}),
-                m_env);
+                m_tracedEnv);
     EXPECT_EQ(failed.Wait(std::chrono::seconds(60)), 1) << failed.Out();
     EXPECT_NE(failed.Out().find("\"code\":22"), std::string::npos) << failed.Out();
     {
