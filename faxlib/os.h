@@ -1,5 +1,6 @@
 // The operating-system services of the stand-in. Only os_posix.cpp and
-// os_win32.cpp include <windows.h> or <dlfcn.h>.
+// os_win32.cpp call the system's interfaces (<windows.h> reaches the service
+// only through the module's header, for the names of the codes).
 #pragma once
 
 #include <cstdint>

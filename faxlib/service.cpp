@@ -53,6 +53,14 @@ std::string SenderFromName(const std::string& name) {
     return digits.empty() || digits.size() > 19 ? "unknown" : digits;
 }
 
+// A name from the inbox as lumio.log shows it: one line, whatever the name holds.
+std::string Printable(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
+}
+
 template <class T>
 T Failed(int code) {
     T r{};
@@ -730,7 +738,7 @@ void Service::ScanInbox(std::unique_lock<std::mutex>& lock, uint64_t session) {
         // The name may hold another file by now: only the one filed goes. One
         // that cannot go is not read again while it stays.
         if (os::IdentityOf(path) == file.identity && !os::RemoveFile(path)) {
-            Journal(m_store->Dir(), std::string(kInboxDir) + "/" + name +
+            Journal(m_store->Dir(), std::string(kInboxDir) + "/" + Printable(name) +
                                         " is received but cannot be removed: it is left where it is");
             m_refused[name] = file.identity;
         }
@@ -749,9 +757,9 @@ void Service::Refuse(const std::string& inbox, const std::string& name, const ch
                 moved = to;
         }
     }
-    const std::string what = std::string(kInboxDir) + "/" + name + " is refused (" + why + ")";
+    const std::string what = std::string(kInboxDir) + "/" + Printable(name) + " is refused (" + why + ")";
     if (!moved.empty()) {
-        Journal(m_store->Dir(), what + ": moved to " + kInboxDir + "/" + kRejectedDir + "/" + moved);
+        Journal(m_store->Dir(), what + ": moved to " + kInboxDir + "/" + kRejectedDir + "/" + Printable(moved));
     } else {
         Journal(m_store->Dir(), what + " and could not be moved aside: it is left where it is");
         m_refused[name] = os::IdentityOf(Join(inbox, name));

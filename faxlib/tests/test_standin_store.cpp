@@ -300,7 +300,8 @@ TEST_F(Store, TheInboxRefusesWhatItCannotTakeAndGoesOn) {
     ASSERT_EQ(mkfifo((inbox + "/pipe.pdf").c_str(), 0600), 0);
     ASSERT_EQ(symlink(outside.c_str(), (inbox + "/link.txt").c_str()), 0);
     ASSERT_EQ(symlink("/dev/zero", (inbox + "/zero.txt").c_str()), 0);
-    refused.insert(refused.end(), {"link.txt", "pipe.pdf", "zero.txt"});
+    rt::WriteFile(inbox + "/two\nlines.pdf", std::string(1001, 'x'));
+    refused.insert(refused.end(), {"link.txt", "pipe.pdf", "two\nlines.pdf", "zero.txt"});
 #endif
     rt::WriteFile(inbox + "/0212345678_limit.txt", std::string(1000, 'y'));
     std::vector<st::RecvEvent> got = st::Rec(0).WaitRecvs(1);
@@ -322,6 +323,8 @@ TEST_F(Store, TheInboxRefusesWhatItCannotTakeAndGoesOn) {
     EXPECT_NE(log.find("inbox/link.txt is refused (a symbolic link, which is not followed)"), std::string::npos);
     EXPECT_NE(log.find("inbox/pipe.pdf is refused (not a regular file)"), std::string::npos);
     EXPECT_EQ(rt::ReadFile(outside), "not for the mailbox");
+    EXPECT_NE(log.find("inbox/two?lines.pdf is refused"), std::string::npos) << "one line, whatever the name holds";
+    EXPECT_EQ(log.find("\nlines.pdf"), std::string::npos);
 #endif
     // The same name refused again goes beside the first.
     rt::WriteFile(inbox + "/big.pdf", std::string(2000, 'x'));
