@@ -11,6 +11,7 @@ trap 'rm -rf "$work"' EXIT
 zip="$work/pkg/RavoFax-$version-win32.zip"
 # File by file: a missing file and a stray one both fail.
 diff <(printf '%s\n' README guide.md bin/RavoFax.dll bin/lumio.conf bin/lumioCLIB.dll bin/ravofax.exe \
+         bindings/dotnet/RavoFax.cs bindings/python/ravofax.py \
          include/RavoFax.h lib/RavoFax.lib lib/libRavoFax.dll.a | sort) \
      <(cmake -E tar tf "$zip" | grep -v '/$' | sort)
 mkdir "$work/zip"
