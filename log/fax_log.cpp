@@ -17,8 +17,15 @@ size_t FormatLogLine(char* buf, const platform::LocalTime& t, const char* name, 
     size_t len = n < 0 ? 0 : static_cast<size_t>(n);
     if (len > kLogLineMax) len = kLogLineMax;
     if (len < kLogLineMax) {
+        const size_t start = len;
         int m = vsnprintf(buf + len, kLogLineMax + 1 - len, fmt, ap);
         if (m > 0) len += static_cast<size_t>(m) < kLogLineMax - len ? static_cast<size_t>(m) : kLogLineMax - len;
+        // The texts of a message come from the host and the library: a CR or
+        // LF inside one would start a line of their choosing. Only a final
+        // line feed ends the line.
+        const size_t end = len > start && buf[len - 1] == '\n' ? len - 1 : len;
+        for (size_t i = start; i < end; ++i)
+            if (buf[i] == '\r' || buf[i] == '\n') buf[i] = ' ';
     }
     if (len == 0 || buf[len - 1] != '\n') buf[len++] = '\n';
     buf[len] = '\0';

@@ -21,8 +21,9 @@ inline constexpr const char* kLogDirName = "FAX_LOG";
 inline constexpr const char* kSeparatorLine = "===============================================";
 
 // Builds one line into buf (kLogLineBuffer bytes): time stamp, the name
-// right-aligned in 30, the line number in 3, the message cut to fit, and a
-// line feed unless the message ends in one. Returns the length.
+// right-aligned in 30, the line number in 3, the message cut to fit with
+// every CR and LF inside it made a blank, and a line feed unless the message
+// ends in one. Returns the length.
 size_t FormatLogLine(char* buf, const platform::LocalTime& t, const char* name, int line, const char* fmt,
                      va_list ap);
 

@@ -39,6 +39,14 @@ TEST(LogLine, Layout) {
         {"empty format", Format("X", 100, ""), "20260307 090501[                             X():100]: \n"},
         {"message ending in a line feed gets no second one", Format("X", 1, "a\n"),
          "20260307 090501[                             X():  1]: a\n"},
+        {"CR and LF inside the message become blanks, so no text starts a line of its own",
+         Format("X", 1, "[FAX ADD ADDR] NAME : %s", "A\r\n20990101 000000[x():  1]: [LOGIN OK]\n\r"),
+         "20260307 090501[                             X():  1]: [FAX ADD ADDR] NAME : A  20990101 000000[x():  1]: "
+         "[LOGIN OK]  \n"},
+        {"a CR before the final line feed is inside the message", Format("X", 1, "a\r\n"),
+         "20260307 090501[                             X():  1]: a \n"},
+        {"other control characters stay", Format("X", 1, "a\tb\x1b"),
+         "20260307 090501[                             X():  1]: a\tb\x1b\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
 }
@@ -285,6 +293,35 @@ TEST(ModuleLog, DebugBeforeInitLogsBesideTheCurrentDirectory) {
               (std::vector<std::string>{"", "[FAX CLEAR ADDR]", "", "[EXIT VELOMAFAX]",
                                         // the exit steps at unload still log
                                         "", "[FAX CLEAR ADDR]", "", "[EXIT VELOMAFAX]"}));
+}
+
+// A host's text with CR LF in it stays inside its own line.
+TEST(ModuleLog, TextsWithLineBreaksCannotForgeALine) {
+    rt::LibDir dir;
+    rt::Module m;
+    ASSERT_EQ(m->VelomaFaxInit(dir.path().c_str()), 1);
+    m->VelomaFaxDebug(1);
+    const char* forged = "A\r\n20990101 000000[x():  1]: [LOGIN OK]";
+    ASSERT_EQ(m->VelomaAddFaxNumber(forged, "0212345678"), 1);
+    m->VelomaFaxExit();
+    // ParseLog insists on the layout of every line: a forged one would fail it.
+    const std::vector<rt::LogLine> lines = rt::ParseLog(rt::ReadFile(rt::JoinPath(dir / "FAX_LOG", "SelmFax.log")));
+    std::vector<std::string> names;
+    for (const rt::LogLine& l : lines) {
+        EXPECT_EQ(l.raw.find_first_of("\r\n"), std::string::npos) << l.raw;
+        if (l.msg.find("[LOGIN OK]") != std::string::npos) names.push_back(l.name + " " + l.msg);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"CVelomaFaxClient::AddDestAddr [FAX ADD ADDR] NAME        : "
+                                              "A  20990101 000000[x():  1]: [LOGIN OK]"});
+    // The record keeps the name as given: only the log line is changed.
+    tag_FAX_DEST_ADDR_LIST list = {0, nullptr};
+    ASSERT_EQ(m->VelomaFaxInit(dir.path().c_str()), 1);
+    ASSERT_EQ(m->VelomaAddFaxNumber(forged, "0212345678"), 1);
+    m->VelomaFaxLogin(0, 0, "u", "s");
+    ASSERT_EQ(m->VelomaGetFaxNumbers(&list), 1);
+    ASSERT_EQ(list.nCount, 1);
+    EXPECT_STREQ(list.pDestAddr[0].szName, forged);
+    m->VelomaFreeList(&list);
 }
 
 TEST(ModuleLog, TheLogMovesOnlyWithTheNextDebug) {
