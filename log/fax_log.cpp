@@ -86,12 +86,12 @@ void CFaxLog::Write(const char* name, int line, const char* fmt, va_list ap) {
     size_t len = FormatLogLine(buf, platform::Now(), name, line, fmt, ap);
     size_t outlen = ToCrLf(buf, len, out);
     int64_t size = -1;
-    FILE* f = m_strLogPath.empty() ? nullptr : fopen(m_strLogPath.c_str(), "ab");
+    FILE* f = m_strLogPath.empty() ? nullptr : platform::OpenAppend(m_strLogPath);
     if (!f && !m_strLogDir.empty()) {
         // The directory may have gone since the switch made it: make it
         // again, one level as the switch does, rather than lose every line.
         platform::CreateDir(m_strLogDir);
-        f = fopen(m_strLogPath.c_str(), "ab");
+        f = platform::OpenAppend(m_strLogPath);
     }
     if (f) {
         fwrite(out, 1, outlen, f);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "RavoFax.h"
@@ -52,8 +53,13 @@ private:
 bool PathExists(const std::string& path);
 // Size of a file in bytes, -1 when it has no status.
 int64_t FileSize(const std::string& path);
-// Creates one directory level; false when it exists already or cannot be made.
+// Creates one directory level, for the process's user alone where the system
+// has file modes (the log's texts are nobody else's to read); false when it
+// exists already or cannot be made.
 bool CreateDir(const std::string& path);
+// Opens a file for appending, created if missing, for the process's user
+// alone where the system has file modes; null when it cannot be opened.
+std::FILE* OpenAppend(const std::string& path);
 
 struct LocalTime {
     int year, month, day, hour, minute, second;

@@ -8,6 +8,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -86,6 +88,44 @@ protected:
     rt::TempDir m_dir;
     CFaxLog m_log;
 };
+
+// Whatever the host's umask, the log is its user's alone where files have
+// modes; on Windows a file takes its folder's permissions and is only looked for.
+class PermissiveUmask {
+public:
+#if defined(_WIN32)
+    PermissiveUmask() {}
+#else
+    PermissiveUmask() : m_saved(umask(0)) {}
+    ~PermissiveUmask() { umask(m_saved); }
+
+private:
+    mode_t m_saved;
+#endif
+};
+
+void ExpectMode(const std::string& path, unsigned mode) {
+    ASSERT_TRUE(rt::Exists(path)) << path;
+#if !defined(_WIN32)
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 0777, mode) << path;
+#else
+    (void)mode;
+#endif
+}
+
+TEST_F(LogFile, EveryFileIsTheUsersAloneAcrossRotations) {
+    PermissiveUmask umask0;
+    FAXLOG("CFaxLogTest::Mode", "first");
+    ExpectMode(Path(), 0600);
+    rt::WriteFile(Path(), std::string(1048576, 'c'));  // the same file, now full
+    FAXLOG("CFaxLogTest::Mode", "rotates");
+    ExpectMode(Path(".1"), 0600);
+    FAXLOG("CFaxLogTest::Mode", "next");
+    ExpectMode(Path(), 0600);
+    EXPECT_EQ(rt::LogMessages(Path()), std::vector<std::string>{"next"});
+}
 
 TEST_F(LogFile, RotatesAfterTheLineThatReachesTheLimit) {
     for (int i = 0; i < 104; ++i) WriteLineOf(10000);
@@ -293,6 +333,17 @@ TEST(ModuleLog, DebugBeforeInitLogsBesideTheCurrentDirectory) {
               (std::vector<std::string>{"", "[FAX CLEAR ADDR]", "", "[EXIT VELOMAFAX]",
                                         // the exit steps at unload still log
                                         "", "[FAX CLEAR ADDR]", "", "[EXIT VELOMAFAX]"}));
+}
+
+TEST(ModuleLog, TheLogFolderIsTheUsersAlone) {
+    rt::LibDir dir;
+    PermissiveUmask umask0;
+    rt::Module m;
+    ASSERT_EQ(m->VelomaFaxInit(dir.path().c_str()), 1);
+    m->VelomaFaxDebug(1);
+    m->VelomaFaxExit();
+    ExpectMode(dir / "FAX_LOG", 0700);
+    ExpectMode(rt::JoinPath(dir / "FAX_LOG", "SelmFax.log"), 0600);
 }
 
 // A host's text with CR LF in it stays inside its own line.

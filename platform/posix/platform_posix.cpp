@@ -67,7 +67,16 @@ int64_t FileSize(const std::string& path) {
     return static_cast<int64_t>(st.st_size);
 }
 
-bool CreateDir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
+bool CreateDir(const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }
+
+std::FILE* OpenAppend(const std::string& path) {
+    // The mode is given at creation: fopen's 0666 would leave the file to the umask.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    std::FILE* f = fdopen(fd, "ab");
+    if (!f) close(fd);
+    return f;
+}
 
 LocalTime Now() {
     time_t t = time(nullptr);

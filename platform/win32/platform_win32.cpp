@@ -61,6 +61,9 @@ int64_t FileSize(const std::string& path) {
 
 bool CreateDir(const std::string& path) { return ::CreateDirectoryA(path.c_str(), nullptr) != 0; }
 
+// The file takes the folder's permissions, as every file the host makes there.
+std::FILE* OpenAppend(const std::string& path) { return fopen(path.c_str(), "ab"); }
+
 LocalTime Now() {
     SYSTEMTIME st;
     GetLocalTime(&st);
