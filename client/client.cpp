@@ -68,7 +68,10 @@ int CVelomaFaxClient::InitVelomaFax(const char* szFaxLibDir) {
     ExitVelomaFax();
 
     std::string libPath, confPath;
-    if (szFaxLibDir) {
+    // An empty name is the current directory, as a null one: appending the
+    // separator to it would name the root of the file system (of the current
+    // drive on Windows), which other users may be able to write.
+    if (szFaxLibDir && *szFaxLibDir) {
         m_strFaxLibDir = szFaxLibDir;
         libPath = m_strFaxLibDir + platform::kPathSep + kLibFile;
         confPath = m_strFaxLibDir + platform::kPathSep + kConfFile;

@@ -213,7 +213,7 @@ typedef struct tag_FAX_RECV_DETAIL_INFO {
 
 /* --- Library and session --- */
 
-/* Loads lumioCLIB.dll from szFaxLibDir (null: the current directory), where
+/* Loads lumioCLIB.dll from szFaxLibDir (null or "": the current directory), where
    lumio.conf must also exist. Unloads a library loaded before and empties the
    destination list first. 1, or 0 with 3602, 3603 or 3604. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxInit(const char* szFaxLibDir);
