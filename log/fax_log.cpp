@@ -120,16 +120,16 @@ void CFaxLog::RotateLog(int64_t size) {
         std::string older = m_strLogPath + "." + std::to_string(m_nRotateFrom);
         std::string newer = m_strLogPath + "." + std::to_string(m_nRotateFrom + 1);
         if (!platform::PathExists(older)) continue;
-        remove(newer.c_str());
-        if (rename(older.c_str(), newer.c_str()) != 0) return;
+        platform::Remove(newer);
+        if (!platform::Rename(older, newer)) return;
     }
-    if (rename(m_strLogPath.c_str(), (m_strLogPath + ".1").c_str()) != 0) return;
+    if (!platform::Rename(m_strLogPath, m_strLogPath + ".1")) return;
     m_nRotateFrom = kLogGenerations - 1;
 }
 
 void WriteLog(const char* name, int line, const char* fmt, ...) {
     CFaxLog* log = g_pFaxLog;
-    if (!log || !log->m_bLive.load(std::memory_order_relaxed)) return;
+    if (!log || !log->IsLive()) return;
     va_list ap;
     va_start(ap, fmt);
     log->Write(name, line, fmt, ap);

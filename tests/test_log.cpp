@@ -16,6 +16,10 @@ namespace {
 
 using ravofax::CFaxLog;
 
+const ravofax::Logger kRotation("CFaxLogTest::Rotation");
+const ravofax::Logger kMode("CFaxLogTest::Mode");
+const ravofax::Logger kThread("CVelomaFaxClient::Thread_Test");
+
 std::string Format(const char* name, int line, const char* fmt, ...) {
     char buf[ravofax::kLogLineBuffer];
     va_list ap;
@@ -83,7 +87,7 @@ protected:
     // One line of exactly `bytes` bytes on disk (CR LF included).
     void WriteLineOf(size_t bytes) {
         std::string msg(bytes - 2 - 15 - 30 - 3 - 3 - 3 - 1, 'm');
-        FAXLOG("CFaxLogTest::Rotation", "%s", msg.c_str());
+        kRotation("%s", msg.c_str());
     }
     rt::TempDir m_dir;
     CFaxLog m_log;
@@ -117,12 +121,12 @@ void ExpectMode(const std::string& path, unsigned mode) {
 
 TEST_F(LogFile, EveryFileIsTheUsersAloneAcrossRotations) {
     PermissiveUmask umask0;
-    FAXLOG("CFaxLogTest::Mode", "first");
+    kMode("first");
     ExpectMode(Path(), 0600);
     rt::WriteFile(Path(), std::string(1048576, 'c'));  // the same file, now full
-    FAXLOG("CFaxLogTest::Mode", "rotates");
+    kMode("rotates");
     ExpectMode(Path(".1"), 0600);
-    FAXLOG("CFaxLogTest::Mode", "next");
+    kMode("next");
     ExpectMode(Path(), 0600);
     EXPECT_EQ(rt::LogMessages(Path()), std::vector<std::string>{"next"});
 }
@@ -135,14 +139,14 @@ TEST_F(LogFile, RotatesAfterTheLineThatReachesTheLimit) {
     ASSERT_TRUE(rt::Exists(Path(".1")));
     EXPECT_FALSE(rt::Exists(Path()));
     EXPECT_EQ(rt::ReadFile(Path(".1")).size(), 1048576u - 1 + 100);
-    FAXLOG("CFaxLogTest::Rotation", "next");
+    kRotation("next");
     EXPECT_EQ(rt::LogMessages(Path()), std::vector<std::string>{"next"});
 }
 
 TEST_F(LogFile, GenerationsShiftIntoTheFirstGap) {
     for (int g : {1, 2, 4}) rt::WriteFile(Path("." + std::to_string(g)), "gen" + std::to_string(g));
     rt::WriteFile(Path(), std::string(1048576, 'c'));
-    FAXLOG("CFaxLogTest::Rotation", "x");
+    kRotation("x");
     EXPECT_EQ(rt::ReadFile(Path(".2")), "gen1");
     EXPECT_EQ(rt::ReadFile(Path(".3")), "gen2");
     EXPECT_EQ(rt::ReadFile(Path(".5")), "gen4");
@@ -153,7 +157,7 @@ TEST_F(LogFile, GenerationsShiftIntoTheFirstGap) {
 TEST_F(LogFile, TenGenerationsShiftAndTheOldestGoes) {
     for (int g = 1; g <= 10; ++g) rt::WriteFile(Path("." + std::to_string(g)), "gen" + std::to_string(g));
     rt::WriteFile(Path(), std::string(1048576, 'c'));
-    FAXLOG("CFaxLogTest::Rotation", "x");
+    kRotation("x");
     for (int g = 2; g <= 10; ++g) EXPECT_EQ(rt::ReadFile(Path("." + std::to_string(g))), "gen" + std::to_string(g - 1));
     EXPECT_FALSE(rt::Exists(Path(".11")));
     EXPECT_EQ(rt::ListDir(m_dir.path()).size(), 10u);
@@ -224,11 +228,11 @@ TEST_F(LogFile, AFileThatCannotMoveLosesNoGenerationAndNoLine) {
         }
         // More lines than there are generations: a rotation that shifts
         // again after every failed one would push them all out.
-        for (int i = 0; i < 12; ++i) FAXLOG("CFaxLogTest::Rotation", "held %d", i);
+        for (int i = 0; i < 12; ++i) kRotation("held %d", i);
         if (holder) holder->Release();
         if (c.directory) std::filesystem::remove_all(Path(c.blocked));
-        FAXLOG("CFaxLogTest::Rotation", "released");
-        FAXLOG("CFaxLogTest::Rotation", "after");
+        kRotation("released");
+        kRotation("after");
 
         std::string all;
         for (int g = 10; g >= 1; --g) {
@@ -251,7 +255,7 @@ TEST_F(LogFile, ConcurrentWritersAcrossRotationsLoseAndSplitNoLine) {
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([t] {
             std::string pad(900, static_cast<char>('a' + t));
-            for (int i = 0; i < kLines; ++i) FAXLOG("CVelomaFaxClient::Thread_Test", "%d %d %s", t, i, pad.c_str());
+            for (int i = 0; i < kLines; ++i) kThread("%d %d %s", t, i, pad.c_str());
         });
     for (auto& th : threads) th.join();
     std::vector<int> next(kThreads, 0);
@@ -278,7 +282,7 @@ TEST_F(LogFile, SwitchChangedWhileWritingNeverTearsAPath) {
     constexpr int kLines = 2000;
     std::atomic<bool> done{false};
     std::thread writer([&] {
-        for (int i = 0; i < kLines; ++i) FAXLOG("CVelomaFaxClient::Thread_Test", "line");
+        for (int i = 0; i < kLines; ++i) kThread("line");
         done = true;
     });
     for (int i = 0; !done; ++i) m_log.OpenLog(i % 2 ? m_dir.path() : other.path(), 1);

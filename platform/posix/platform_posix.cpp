@@ -59,24 +59,30 @@ void SavedDirectory::Restore() {
     if (!m_path.empty()) ChangeDirectory(m_path);
 }
 
-bool PathExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+namespace {
 
-int64_t FileSize(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return -1;
-    return static_cast<int64_t>(st.st_size);
-}
-
-bool CreateDir(const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }
-
-std::FILE* OpenAppend(const std::string& path) {
+std::FILE* OpenAppendFile(const char* path) {
     // The mode is given at creation: fopen's 0666 would leave the file to the umask.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
     std::FILE* f = fdopen(fd, "ab");
     if (!f) close(fd);
     return f;
 }
+
+bool MakeDir(const char* path) { return mkdir(path, 0700) == 0; }
+
+int64_t SizeOf(const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool Exists(const char* path) { return access(path, F_OK) == 0; }
+
+}  // namespace
+
+FileCalls g_fileCalls = {OpenAppendFile, ::rename, ::remove, MakeDir, SizeOf, Exists};
 
 LocalTime Now() {
     time_t t = time(nullptr);

@@ -4,6 +4,11 @@
 
 #include "platform/platform.h"
 
+#include <type_traits>
+
+// The module sees the window handle without <windows.h>: it must be the same type.
+static_assert(std::is_same_v<RavoFaxWnd, HWND>);
+
 namespace platform {
 
 LibHandle LoadLib(const std::string& path) {
@@ -51,18 +56,24 @@ void SavedDirectory::Restore() {
     if (!m_path.empty()) ::SetCurrentDirectoryW(m_path.c_str());
 }
 
-bool PathExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+namespace {
 
-int64_t FileSize(const std::string& path) {
+// The file takes the folder's permissions, as every file the host makes there.
+std::FILE* OpenAppendFile(const char* path) { return fopen(path, "ab"); }
+
+bool MakeDir(const char* path) { return ::CreateDirectoryA(path, nullptr) != 0; }
+
+int64_t SizeOf(const char* path) {
     struct _stat64 st;
-    if (_stat64(path.c_str(), &st) != 0) return -1;
+    if (_stat64(path, &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
 }
 
-bool CreateDir(const std::string& path) { return ::CreateDirectoryA(path.c_str(), nullptr) != 0; }
+bool Exists(const char* path) { return ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
-// The file takes the folder's permissions, as every file the host makes there.
-std::FILE* OpenAppend(const std::string& path) { return fopen(path.c_str(), "ab"); }
+}  // namespace
+
+FileCalls g_fileCalls = {OpenAppendFile, ::rename, ::remove, MakeDir, SizeOf, Exists};
 
 LocalTime Now() {
     SYSTEMTIME st;
