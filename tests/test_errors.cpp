@@ -1,4 +1,8 @@
-// The last-error pair: every code of the table through the real exports.
+// The last-error pair: every code of the table through the real exports,
+// and the module's table held to the codes RavoFax.h names.
+#include <string>
+
+#include "client/error_table.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -73,6 +77,35 @@ TEST(ErrorTable, EveryCodeReadsBackItsMessage) {
         ASSERT_NE(msg, nullptr);
         EXPECT_EQ(rt::Hex(msg, strlen(msg)), rt::Hex(row.message, strlen(row.message)));
         if (row.code == 1) m->VelomaFaxLogout();
+    }
+}
+
+// Every code the header names, as the build read it from the header.
+struct NamedCode {
+    int code;
+    const char* name;
+};
+const NamedCode kNamed[] = {
+#define X(name) {name, #name},
+#include "error_names.inc"
+#undef X
+};
+
+// The module's table is built from the header's names: a code named there
+// without its own row, or a row under a name the header lacks, fails here.
+// What each code's message is, the walk through the exports above holds.
+TEST(ErrorTable, EveryNamedCodeHasItsOwnRow) {
+    const auto table = ravofax::ErrorTable();
+    EXPECT_EQ(table.size(), std::size(kNamed));
+    for (const NamedCode& n : kNamed) {
+        SCOPED_TRACE(n.name);
+        size_t rows = 0;
+        for (const ravofax::ErrorEntry& e : table)
+            if (e.code == n.code) {
+                ++rows;
+                EXPECT_STREQ(e.name, n.name);
+            }
+        EXPECT_EQ(rows, 1u);
     }
 }
 
