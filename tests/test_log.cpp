@@ -249,6 +249,84 @@ TEST_F(LogFile, AFileThatCannotMoveLosesNoGenerationAndNoLine) {
     }
 }
 
+// The log's file calls failed through the platform's table, the same way on
+// every system: the calls whose path ends in `suffix` fail while `failures`
+// lasts; the others reach the system.
+struct FileCallFault {
+    static inline platform::FileCalls system = platform::g_fileCalls;
+    static inline std::string suffix;
+    static inline int failures = 0;
+    static bool Fails(const char* path) {
+        std::string p = path;
+        if (failures == 0 || p.size() < suffix.size() || p.compare(p.size() - suffix.size(), suffix.size(), suffix))
+            return false;
+        --failures;
+        return true;
+    }
+    static std::FILE* OpenAppend(const char* path) { return Fails(path) ? nullptr : system.openAppend(path); }
+    static int Rename(const char* from, const char* to) { return Fails(from) ? -1 : system.rename(from, to); }
+    static int Remove(const char* path) { return Fails(path) ? -1 : system.remove(path); }
+
+    FileCallFault(void (*arm)(platform::FileCalls&), std::string pathSuffix, int count) {
+        suffix = std::move(pathSuffix);
+        failures = count;
+        arm(platform::g_fileCalls);
+    }
+    ~FileCallFault() { platform::g_fileCalls = system; }
+};
+
+TEST_F(LogFile, AFailedOpenLosesThatLineAndTheNextTriesAgain) {
+    {
+        FileCallFault fault([](platform::FileCalls& f) { f.openAppend = FileCallFault::OpenAppend; }, "SelmFax.log",
+                            1000);
+        kRotation("lost");
+        EXPECT_FALSE(rt::Exists(Path()));
+    }
+    kRotation("kept");
+    EXPECT_EQ(rt::LogMessages(Path()), std::vector<std::string>{"kept"});
+}
+
+// A rename or remove of the rotation that fails stops it where it is: the
+// log grows, the next line tries again from that step, and once the call
+// succeeds every generation and every line is still there.
+TEST_F(LogFile, AFailedRenameOrRemoveLosesNoGenerationAndNoLine) {
+    struct Case {
+        const char* what;
+        void (*arm)(platform::FileCalls&);
+        const char* suffix;
+        int gens;  // generations on disk before
+    };
+    const Case cases[] = {
+        {"the current file cannot be renamed", [](platform::FileCalls& f) { f.rename = FileCallFault::Rename; },
+         "SelmFax.log", 3},
+        {"generation 2 cannot be renamed", [](platform::FileCalls& f) { f.rename = FileCallFault::Rename; }, ".2", 3},
+        {"the oldest generation cannot be removed", [](platform::FileCalls& f) { f.remove = FileCallFault::Remove; },
+         ".10", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& f : rt::ListDir(m_dir.path())) std::filesystem::remove_all(m_dir / f);
+        for (int g = 1; g <= c.gens; ++g) rt::WriteFile(Path("." + std::to_string(g)), "gen" + std::to_string(g));
+        rt::WriteFile(Path(), std::string(1048576, 'c'));
+        {
+            FileCallFault fault(c.arm, c.suffix, 5);
+            for (int i = 0; i < 12; ++i) kRotation("held %d", i);
+        }
+        kRotation("after");
+
+        std::string all;
+        for (int g = 10; g >= 1; --g)
+            if (rt::Exists(Path("." + std::to_string(g)))) all += rt::ReadFile(Path("." + std::to_string(g))) + "\n";
+        all += rt::ReadFile(Path());
+        // A full rotation drops the oldest of ten generations: only it may go.
+        for (int g = 1; g <= std::min(c.gens, 9); ++g)
+            EXPECT_NE(all.find("gen" + std::to_string(g) + "\n"), std::string::npos) << g;
+        for (int i = 0; i < 12; ++i) EXPECT_NE(all.find("held " + std::to_string(i) + "\r\n"), std::string::npos) << i;
+        EXPECT_NE(all.find(std::string(1048576, 'c')), std::string::npos);
+        EXPECT_LT(rt::ReadFile(Path()).size(), 1048576u) << "rotated once the call succeeded";
+    }
+}
+
 TEST_F(LogFile, ConcurrentWritersAcrossRotationsLoseAndSplitNoLine) {
     constexpr int kThreads = 8, kLines = 300;
     std::vector<std::thread> threads;
