@@ -6,10 +6,10 @@ namespace ravofax {
 
 CVelomaFaxClient* g_pFaxClient = nullptr;
 
-CVelomaFaxClient::CVelomaFaxClient(Parts parts) noexcept
-    : m_lstDestAddr(std::move(parts.destAddrs)),
-      m_lstSendDetail(std::move(parts.sendDetails)),
-      m_lstRecvDetail(std::move(parts.recvDetails)) {}
+CVelomaFaxClient::CVelomaFaxClient(Stores stores) noexcept
+    : m_lstDestAddr(std::move(stores.destAddrs)),
+      m_lstSendDetail(std::move(stores.sendDetails)),
+      m_lstRecvDetail(std::move(stores.recvDetails)) {}
 
 void CVelomaFaxClient::RecordLogin(int nBindValue1, int nBindValue2, const char* szUserId,
                                    const char* szSessionId) {

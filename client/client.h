@@ -12,7 +12,7 @@
 
 namespace ravofax {
 
-// Parts the client holds without knowing them: each is defined where its
+// What the client holds without knowing it: each is defined where its
 // operations are, and made with its deleter by session::NewClient.
 class DestAddrList;                        // submit/dest_list.h
 template <class Record> class EventStore;  // events/event_store.h
@@ -24,12 +24,12 @@ using RecvDetailStore = EventStore<tag_FAX_RECV_DETAIL_INFO>;
 
 class CVelomaFaxClient {
 public:
-    struct Parts {
+    struct Stores {
         Owned<DestAddrList> destAddrs;
         Owned<SendDetailStore> sendDetails;
         Owned<RecvDetailStore> recvDetails;
     };
-    explicit CVelomaFaxClient(Parts parts) noexcept;
+    explicit CVelomaFaxClient(Stores stores) noexcept;
     CVelomaFaxClient(const CVelomaFaxClient&) = delete;
     CVelomaFaxClient& operator=(const CVelomaFaxClient&) = delete;
 
@@ -66,7 +66,7 @@ public:
     EventTarget SendEventTarget() const { return {m_hSendEventWnd.load(), m_uSendEventMsg.load()}; }
     EventTarget RecvEventTarget() const { return {m_hRecvEventWnd.load(), m_uRecvEventMsg.load()}; }
 
-    // The held parts.
+    // The held stores.
     DestAddrList& DestAddrs() const { return *m_lstDestAddr; }
     SendDetailStore& SendDetails() const { return *m_lstSendDetail; }
     RecvDetailStore& RecvDetails() const { return *m_lstRecvDetail; }

@@ -1,4 +1,4 @@
-// The part the three list operations share: from the library's list answer
+// What the three list operations share: from the library's list answer
 // to the array hung on the host's list record.
 #pragma once
 

@@ -1,6 +1,6 @@
 // What a host sets up around its work: the fax client library (init and
 // exit), the session at the service (login and logout) and the log switch;
-// and the client object itself, made with the parts it holds. These steps
+// and the client object itself, made with the stores it holds. These steps
 // reach into the destination list and the event stores, so this layer sits
 // above submit/ and events/.
 #pragma once
@@ -13,7 +13,7 @@ namespace ravofax::session {
 // is short.
 CVelomaFaxClient* NewClient() noexcept;
 // Logs out (which does nothing once the library is unloaded) and frees the
-// client with its parts.
+// client with its stores.
 void DeleteClient(CVelomaFaxClient* c) noexcept;
 
 // Loads lumioCLIB.dll from the directory (null or empty: the current one)

@@ -1,4 +1,4 @@
-// The client and the parts it holds, made and freed together.
+// The client and the stores it holds, made and freed together.
 #include <new>
 
 #include "events/event_store.h"
@@ -15,11 +15,11 @@ Owned<T> Make(T* made) noexcept {
 }  // namespace
 
 CVelomaFaxClient* NewClient() noexcept {
-    CVelomaFaxClient::Parts parts{Make(new (std::nothrow) DestAddrList),
-                                  Make(new (std::nothrow) SendDetailStore(0)),
-                                  Make(new (std::nothrow) RecvDetailStore(1))};
-    if (!parts.destAddrs || !parts.sendDetails || !parts.recvDetails) return nullptr;
-    return new (std::nothrow) CVelomaFaxClient(std::move(parts));
+    CVelomaFaxClient::Stores stores{Make(new (std::nothrow) DestAddrList),
+                                    Make(new (std::nothrow) SendDetailStore(0)),
+                                    Make(new (std::nothrow) RecvDetailStore(1))};
+    if (!stores.destAddrs || !stores.sendDetails || !stores.recvDetails) return nullptr;
+    return new (std::nothrow) CVelomaFaxClient(std::move(stores));
 }
 
 void DeleteClient(CVelomaFaxClient* c) noexcept {
