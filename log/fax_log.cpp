@@ -24,8 +24,9 @@ size_t FormatLogLine(char* buf, const platform::LocalTime& t, const char* name, 
         // LF inside one would start a line of their choosing. Only a final
         // line feed ends the line.
         const size_t end = len > start && buf[len - 1] == '\n' ? len - 1 : len;
-        for (size_t i = start; i < end; ++i)
-            if (buf[i] == '\r' || buf[i] == '\n') buf[i] = ' ';
+        if (memchr(buf + start, '\n', end - start) || memchr(buf + start, '\r', end - start))
+            for (size_t i = start; i < end; ++i)
+                if (buf[i] == '\r' || buf[i] == '\n') buf[i] = ' ';
     }
     if (len == 0 || buf[len - 1] != '\n') buf[len++] = '\n';
     buf[len] = '\0';
@@ -86,19 +87,18 @@ void CFaxLog::Write(const char* name, int line, const char* fmt, va_list ap) {
     size_t len = FormatLogLine(buf, platform::Now(), name, line, fmt, ap);
     size_t outlen = ToCrLf(buf, len, out);
     int64_t size = -1;
-    FILE* f = m_strLogPath.empty() ? nullptr : platform::OpenAppend(m_strLogPath);
-    if (!f && !m_strLogDir.empty()) {
+    int fd = m_strLogPath.empty() ? -1 : platform::OpenAppend(m_strLogPath);
+    if (fd < 0 && !m_strLogDir.empty()) {
         // The directory may have gone since the switch made it: make it
         // again, one level as the switch does, rather than lose every line.
         platform::CreateDir(m_strLogDir);
-        f = platform::OpenAppend(m_strLogPath);
+        fd = platform::OpenAppend(m_strLogPath);
     }
-    if (f) {
-        fwrite(out, 1, outlen, f);
-        fflush(f);
-        long pos = ftell(f);
-        if (pos >= 0) size = pos;
-        fclose(f);
+    if (fd >= 0) {
+        // One write, straight to the file: nothing is buffered between lines.
+        platform::Append(fd, out, outlen);
+        size = platform::EndOf(fd);
+        platform::Close(fd);
     }
     // The line is on disk: a rotation that cannot allocate its names is
     // tried again after the next line, and never fails the caller.

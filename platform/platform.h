@@ -3,8 +3,8 @@
 // RAVOFAX_NO_WINDOWS_H, so RavoFax.h brings neither to its other sources.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "RavoFax.h"
@@ -55,8 +55,14 @@ private:
 // replaces an entry puts it back before anything else runs.
 struct FileCalls {
     // Opens a file for appending, created if missing, for the process's user
-    // alone where the system has file modes; null when it cannot be opened.
-    std::FILE* (*openAppend)(const char* path);
+    // alone where the system has file modes: a descriptor, -1 when it cannot
+    // be opened. Nothing is buffered: what is appended is in the file.
+    int (*openAppend)(const char* path);
+    // Appends the bytes at the file's end; false unless all of them were written.
+    bool (*append)(int fd, const char* data, size_t size);
+    // The file's end after an append, which is its size; -1 when unknown.
+    int64_t (*endOf)(int fd);
+    void (*close)(int fd);
     // 0 on success, as the C library's rename and remove.
     int (*rename)(const char* from, const char* to);
     int (*remove)(const char* path);
@@ -70,7 +76,10 @@ struct FileCalls {
 };
 extern FileCalls g_fileCalls;
 
-inline std::FILE* OpenAppend(const std::string& path) { return g_fileCalls.openAppend(path.c_str()); }
+inline int OpenAppend(const std::string& path) { return g_fileCalls.openAppend(path.c_str()); }
+inline bool Append(int fd, const char* data, size_t size) { return g_fileCalls.append(fd, data, size); }
+inline int64_t EndOf(int fd) { return g_fileCalls.endOf(fd); }
+inline void Close(int fd) { g_fileCalls.close(fd); }
 inline bool Rename(const std::string& from, const std::string& to) {
     return g_fileCalls.rename(from.c_str(), to.c_str()) == 0;
 }

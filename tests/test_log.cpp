@@ -263,7 +263,7 @@ struct FileCallFault {
         --failures;
         return true;
     }
-    static std::FILE* OpenAppend(const char* path) { return Fails(path) ? nullptr : system.openAppend(path); }
+    static int OpenAppend(const char* path) { return Fails(path) ? -1 : system.openAppend(path); }
     static int Rename(const char* from, const char* to) { return Fails(from) ? -1 : system.rename(from, to); }
     static int Remove(const char* path) { return Fails(path) ? -1 : system.remove(path); }
 

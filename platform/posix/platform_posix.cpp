@@ -61,14 +61,23 @@ void SavedDirectory::Restore() {
 
 namespace {
 
-std::FILE* OpenAppendFile(const char* path) {
-    // The mode is given at creation: fopen's 0666 would leave the file to the umask.
-    int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
-    std::FILE* f = fdopen(fd, "ab");
-    if (!f) close(fd);
-    return f;
+// The mode is given at creation: fopen's 0666 would leave the file to the umask.
+int OpenAppendFile(const char* path) { return open(path, O_WRONLY | O_CREAT | O_APPEND, 0600); }
+
+bool AppendAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
 }
+
+int64_t EndOfFile(int fd) { return static_cast<int64_t>(lseek(fd, 0, SEEK_CUR)); }
+
+void CloseFile(int fd) { close(fd); }
 
 bool MakeDir(const char* path) { return mkdir(path, 0700) == 0; }
 
@@ -82,7 +91,7 @@ bool Exists(const char* path) { return access(path, F_OK) == 0; }
 
 }  // namespace
 
-FileCalls g_fileCalls = {OpenAppendFile, ::rename, ::remove, MakeDir, SizeOf, Exists};
+FileCalls g_fileCalls = {OpenAppendFile, AppendAll, EndOfFile, CloseFile, ::rename, ::remove, MakeDir, SizeOf, Exists};
 
 LocalTime Now() {
     time_t t = time(nullptr);

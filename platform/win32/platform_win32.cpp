@@ -1,6 +1,10 @@
 #include <winsock2.h>
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <sys/stat.h>
+
+#include <cstdio>
 
 #include "platform/platform.h"
 
@@ -59,7 +63,24 @@ void SavedDirectory::Restore() {
 namespace {
 
 // The file takes the folder's permissions, as every file the host makes there.
-std::FILE* OpenAppendFile(const char* path) { return fopen(path, "ab"); }
+int OpenAppendFile(const char* path) {
+    return _open(path, _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+bool AppendAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const unsigned chunk = size > 0x40000000u ? 0x40000000u : static_cast<unsigned>(size);
+        int n = _write(fd, data, chunk);
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int64_t EndOfFile(int fd) { return _lseeki64(fd, 0, SEEK_CUR); }
+
+void CloseFile(int fd) { _close(fd); }
 
 bool MakeDir(const char* path) { return ::CreateDirectoryA(path, nullptr) != 0; }
 
@@ -73,7 +94,7 @@ bool Exists(const char* path) { return ::GetFileAttributesA(path) != INVALID_FIL
 
 }  // namespace
 
-FileCalls g_fileCalls = {OpenAppendFile, ::rename, ::remove, MakeDir, SizeOf, Exists};
+FileCalls g_fileCalls = {OpenAppendFile, AppendAll, EndOfFile, CloseFile, ::rename, ::remove, MakeDir, SizeOf, Exists};
 
 LocalTime Now() {
     SYSTEMTIME st;
