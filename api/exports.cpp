@@ -62,7 +62,7 @@ int RAVOFAX_CALL VelomaFaxSend(int nMsgId, int nJobType, int nFeeType, const cha
                                int* pnRetMsgId, int* pnRetJobId, int* pnRetJobType, int* pnRetPages) {
     return Guarded(0, [&](CVelomaFaxClient& c) {
         return submit::Send(c, nMsgId, nJobType, nFeeType, szSubject, szFilePath, pnRetMsgId, pnRetJobId,
-                               pnRetJobType, pnRetPages) ? 1 : 0;
+                            pnRetJobType, pnRetPages) ? 1 : 0;
     });
 }
 
@@ -71,7 +71,7 @@ int RAVOFAX_CALL VelomaFaxReserve(int nMsgId, int nJobType, int nFeeType, const 
                                   int* pnRetJobId, int* pnRetJobType, int* pnRetPages) {
     return Guarded(0, [&](CVelomaFaxClient& c) {
         return submit::Reserve(c, nMsgId, nJobType, nFeeType, szSubject, szFilePath, szReserveTime, pnRetMsgId,
-                                  pnRetJobId, pnRetJobType, pnRetPages) ? 1 : 0;
+                               pnRetJobId, pnRetJobType, pnRetPages) ? 1 : 0;
     });
 }
 

@@ -5,6 +5,8 @@
 namespace ravofax::submit {
 
 int ReSend(CVelomaFaxClient& c, int nJobId, int nSubJobId) {
+    // The doubled blank and the tab are the lines hosts' log parsers have
+    // always seen: they stay as they are.
     static constexpr OperationTexts kTexts{
         .name = "CVelomaFaxClient::VelomaFaxReSend",
         .notInit = "[FAX RESEND] VELOMA FAX NOT INITIALIZE",
