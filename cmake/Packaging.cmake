@@ -38,9 +38,13 @@ if(TARGET lumio_standin)
   endif()
 endif()
 if(TARGET ravofax AND NOT WIN32)
-  # The command finds libRavoFax.so wherever the tree is unpacked.
+  # The command finds libRavoFax.so wherever the tree is unpacked, and beside
+  # itself in the build tree. One run path for both: the one CMake would
+  # rewrite at install time is padded with an empty element, which the
+  # loader reads as the current directory.
   file(RELATIVE_PATH RAVOFAX_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-  set_target_properties(ravofax PROPERTIES INSTALL_RPATH "$ORIGIN/${RAVOFAX_BIN_TO_LIB}")
+  set_target_properties(ravofax PROPERTIES BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "$ORIGIN/${RAVOFAX_BIN_TO_LIB}:$ORIGIN")
 endif()
 
 if(WIN32)
