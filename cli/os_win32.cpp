@@ -121,6 +121,23 @@ long long DaysFromCivil(long long y, unsigned m, unsigned d) {
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<long long>(doe) - 719468;
 }
+
+// The civil date of a day count since 1970-01-01.
+void CivilFromDays(long long z, int& y, int& m, int& d) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+// The C library's time functions end at the year 3000; beyond it the
+// offset of today stands for the zone's.
+long CurrentOffset();
 }  // namespace
 
 bool IsTerminal(Stream s) {
@@ -301,10 +318,33 @@ bool OpenInViewer(const std::string& fileUtf8, const std::string& viewerUtf8, st
     return true;
 }
 
+namespace {
+long CurrentOffset() {
+    const __time64_t now = _time64(nullptr);
+    std::tm tm{};
+    _localtime64_s(&tm, &now);
+    const long long civil = DaysFromCivil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) * 86400 +
+                            tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+    return static_cast<long>(civil - now);
+}
+}  // namespace
+
 LocalTm LocalTime(long long t) {
     const __time64_t tt = static_cast<__time64_t>(t);
     std::tm tm{};
-    _localtime64_s(&tm, &tt);
+    if (_localtime64_s(&tm, &tt) != 0) {
+        const long off = CurrentOffset();
+        const long long local = t + off;
+        long long days = local / 86400, secs = local % 86400;
+        if (secs < 0) secs += 86400, --days;
+        LocalTm r{};
+        CivilFromDays(days, r.year, r.month, r.day);
+        r.hour = static_cast<int>(secs / 3600);
+        r.minute = static_cast<int>(secs / 60 % 60);
+        r.second = static_cast<int>(secs % 60);
+        r.offset = off;
+        return r;
+    }
     const long long civil = DaysFromCivil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) * 86400 +
                             tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
@@ -321,6 +361,13 @@ bool FromLocal(int year, int month, int day, int hour, int minute, int second, l
     tm.tm_sec = second;
     tm.tm_isdst = -1;
     const __time64_t r = _mktime64(&tm);
+    if (r == -1 && year > 3000) {
+        int y = 0, m = 0, d = 0;
+        CivilFromDays(DaysFromCivil(year, month, day), y, m, d);
+        if (m != month || d != day) return false;
+        t = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - CurrentOffset();
+        return true;
+    }
     // A day the month lacks comes back normalised into the next month.
     if (r == -1 || tm.tm_mday != day || tm.tm_mon != month - 1) return false;
     t = static_cast<long long>(r);

@@ -344,7 +344,7 @@ TEST_F(Cli, SendWaitReportsEveryDestinationAndSaysWhetherAllArrived) {
         EXPECT_EQ(cells[3], e.result) << e.number;
     }
     // One page sent of one for the others; the document here has one page.
-    EXPECT_EQ(Row(r.out, "0212345678")[4], "1/1");
+    EXPECT_EQ(Row(r.out, "0212345678").at(4), "1/1");
 
     // Korean names take two columns a character: the numbers still line up.
     std::vector<int> numberColumn;
@@ -417,8 +417,8 @@ TEST_F(Cli, ReservationsInThePastOrBeyondTwoYearsAreRefused) {
     }
     Result past = Ravofax({"send", "--file", Doc(), "--to", "A=0311112222", "--at", at});
     EXPECT_NE(past.err.find("is in the past (it is now "), std::string::npos) << past.err;
-    Result far = Ravofax({"send", "--file", Doc(), "--to", "A=0311112222", "--at", "999912312359"});
-    EXPECT_NE(far.err.find("more than two years ahead"), std::string::npos) << far.err;
+    Result ahead = Ravofax({"send", "--file", Doc(), "--to", "A=0311112222", "--at", "999912312359"});
+    EXPECT_NE(ahead.err.find("more than two years ahead"), std::string::npos) << ahead.err;
     Result none = Ravofax({"--json", "jobs"});
     EXPECT_EQ(OfType(JsonLines(none.out), "job").size(), 0u) << "nothing reached the service";
 }
@@ -481,7 +481,7 @@ TEST_F(Cli, ListsAreNewestFirstAndFilterWhatPeopleAskFor) {
     ASSERT_EQ(table.exit, 0) << table.err;
     std::vector<std::string> lines = Lines(table.out);
     ASSERT_EQ(lines.size(), 6u) << table.out;
-    EXPECT_EQ(Cells(lines[1])[0], "2") << "the newest job comes first";
+    EXPECT_EQ(Cells(lines.at(1)).at(0), "2") << "the newest job comes first";
     EXPECT_EQ(lines.back(), "4 of 4 destinations in 2 jobs");
     EXPECT_EQ(Row(table.out, kBusy).at(5), "busy (51)");
     EXPECT_EQ(Row(table.out, kNeverCompletes).at(5), "pending");
@@ -506,7 +506,7 @@ TEST_F(Cli, ListsAreNewestFirstAndFilterWhatPeopleAskFor) {
     EXPECT_EQ(subsOf({"--since", "+1d"}).size(), 0u) << "a range that starts tomorrow";
 
     Result failed = Ravofax({"jobs", "--failed"});
-    EXPECT_EQ(Lines(failed.out).back(), "1 of 1 destination in 1 job") << failed.out;
+    EXPECT_NE(failed.out.find("\n1 of 1 destination in 1 job\n"), std::string::npos) << failed.out;
     Result list = Ravofax({"--json", "jobs", "--lines", "1"});
     const json footer = OfType(JsonLines(list.out), "list").at(0);
     EXPECT_EQ(footer["items"], 1);
