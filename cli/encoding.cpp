@@ -131,7 +131,15 @@ int CodePointWidth(char32_t cp) {
 
 int DisplayWidth(std::string_view utf8) {
     int w = 0;
-    for (size_t i = 0; i < utf8.size();) w += CodePointWidth(NextCodePoint(utf8, i));
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {  // most cells are ASCII: numbers, codes, times
+            w += c >= 0x20 && c != 0x7F;
+            ++i;
+            continue;
+        }
+        w += CodePointWidth(NextCodePoint(utf8, i));
+    }
     return w;
 }
 
