@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <locale.h>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -132,12 +133,13 @@ bool Utf8ToNativePath(std::string_view utf8, std::string& out) {
 }
 
 std::string TerminalCodeset() {
+    // Read from a locale object of its own: the program's own locale stays "C".
     static const std::string cs = [] {
-        const char* saved = setlocale(LC_CTYPE, nullptr);
-        std::string keep = saved ? saved : "C";
-        setlocale(LC_CTYPE, "");
-        std::string name = nl_langinfo(CODESET);
-        setlocale(LC_CTYPE, keep.c_str());
+        std::string name;
+        if (locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
+            name = nl_langinfo_l(CODESET, loc);
+            freelocale(loc);
+        }
         if (name.empty() || name == "ANSI_X3.4-1968" || name == "ASCII" || name == "US-ASCII")
             return std::string("UTF-8");
         return name;

@@ -677,6 +677,10 @@ TEST_F(Cli, JsonIsUtf8WhateverTheLocale) {
     Result made = clitest::Run("/usr/bin/localedef", {"-i", "ko_KR", "-f", "EUC-KR", locales + "/ko_KR.eucKR"});
     if (made.exit != 0) GTEST_SKIP() << "localedef cannot make ko_KR.eucKR: " << made.err;
     euc["LOCPATH"] = locales;
+    // glibc keeps the list it makes of LOCPATH when it loads a locale from
+    // there: not the program's leak, and only the sanitizer build sees it.
+    rt::WriteFile(m_dir / "lsan.supp", "leak:__argz_add_sep\n");
+    euc["LSAN_OPTIONS"] = "suppressions=" + (m_dir / "lsan.supp");
     // The text for people is in the terminal's code set: the locale is in force.
     Result text = Ravofax({"jobs"}, euc);
     EXPECT_NE(text.out.find("\xB1\xE8\xC3\xB6\xBC\xF6"), std::string::npos) << text.out;  // 김철수 in EUC-KR
