@@ -29,9 +29,6 @@ bool KoreanLanguage();
 
 // A variable of the environment as UTF-8; empty when unset.
 std::string Env(const char* name);
-// Sets (or, for an empty value, removes) a variable for this process and the
-// programs it starts.
-void SetEnv(const char* name, const std::string& utf8);
 
 // Ctrl-C, a terminal's hang-up or a polite kill: handler(exit code) runs on a
 // thread of its own (130 for an interrupt, 143 for a termination), never in a

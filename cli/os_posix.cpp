@@ -205,13 +205,6 @@ std::string Env(const char* name) {
     return a.empty() ? std::string() : a[0];
 }
 
-void SetEnv(const char* name, const std::string& utf8) {
-    if (utf8.empty())
-        unsetenv(name);
-    else
-        setenv(name, utf8.c_str(), 1);
-}
-
 void CatchInterrupts(std::function<void(int)> handler) {
     // Blocked here, before the fax client library starts its threads, which
     // inherit the mask: the signals reach only the waiting thread below.

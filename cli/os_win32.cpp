@@ -179,13 +179,6 @@ std::string Env(const char* name) {
     return v ? WideToUtf8(v) : std::string();
 }
 
-void SetEnv(const char* name, const std::string& utf8) {
-    const std::wstring wname(name, name + strlen(name));
-    const std::wstring value = Utf8ToWide(utf8);
-    _wputenv_s(wname.c_str(), value.c_str());
-    SetEnvironmentVariableW(wname.c_str(), utf8.empty() ? nullptr : value.c_str());
-}
-
 namespace {
 std::function<void(int)> g_handler;
 

@@ -20,5 +20,6 @@ i686-w64-mingw32-gcc-posix -std=c89 -pedantic -Werror "$src/main.c" -I"$work/zip
 wine "$work/zip/bin/host.exe"
 test "$(wine "$work/zip/bin/ravofax.exe" --version | tr -d '\r')" = "ravofax $version"
 # No --lib: the command falls back to the stand-in in its own folder.
-test "$(cd "$work" && RAVOFAX_USER=demo RAVOFAX_SESSION=demo-session wine "$work/zip/bin/ravofax.exe" --json jobs | tr -d '\r')" = '{"type":"list","items":0,"total":0}'
+test "$(cd "$work" && RAVOFAX_USER=demo RAVOFAX_SESSION=demo-session wine "$work/zip/bin/ravofax.exe" --json --quiet jobs | tr -d '\r')" = \
+  '{"type":"list","kind":"jobs","items":0,"total":0,"jobs":0}'
 echo "zip: ok"
