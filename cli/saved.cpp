@@ -1,5 +1,6 @@
 #include "saved.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -76,9 +77,12 @@ std::string FindSaved(const std::string& user, const std::string& libDir, int mb
 
 std::string FreeSaveName(const std::string& dir, int mbn, const std::string& ext) {
     for (int n = 1;; ++n) {
-        const std::string name =
-            "fax-" + std::to_string(mbn) + (n > 1 ? "-" + std::to_string(n) : std::string()) + "." + ext;
-        const std::filesystem::path p = os::PathOf(dir) / os::PathOf(name);
+        char name[64];
+        if (n > 1)
+            snprintf(name, sizeof name, "fax-%d-%d.", mbn, n);
+        else
+            snprintf(name, sizeof name, "fax-%d.", mbn);
+        const std::filesystem::path p = os::PathOf(dir) / os::PathOf(name + ext);
         std::error_code ec;
         if (!std::filesystem::exists(p, ec)) return os::Utf8Of(p);
     }

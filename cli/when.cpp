@@ -159,9 +159,9 @@ bool ParseServiceTime(std::string_view text, long long& t) {
 std::string ShowTime(const std::string& t) {
     long long moment = 0;
     if (!ParseServiceTime(t, moment)) return t;
-    std::string out =
-        t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2) + " " + t.substr(8, 2) + ":" + t.substr(10, 2);
-    if (t.size() == 14) out += ":" + t.substr(12, 2);
+    char out[32];
+    snprintf(out, sizeof out, "%.4s-%.2s-%.2s %.2s:%.2s%s%.2s", t.data(), t.data() + 4, t.data() + 6, t.data() + 8,
+             t.data() + 10, t.size() == 14 ? ":" : "", t.size() == 14 ? t.data() + 12 : "");
     return out;
 }
 

@@ -607,7 +607,12 @@ TEST_F(Cli, EveryCommandsJsonMatchesTheDocumentedSchema) {
 TEST_F(Cli, IdsAreDecimalAndAnythingElseIsAUsageErrorNamingTheArgument) {
     // Ten destinations that wait until cancelled: sub-jobs 1 to 10 of job 1.
     std::vector<std::string> args{"send", "--file", Doc()};
-    for (int i = 1; i <= 10; ++i) args.insert(args.end(), {"--to", "n" + std::to_string(i) + "=" + kNeverCompletes});
+    for (int i = 1; i <= 10; ++i) {
+        args.push_back("--to");
+        args.push_back(std::to_string(i));
+        args.back().insert(0, 1, 'n');
+        args.back() += "=" + kNeverCompletes;
+    }
     ASSERT_EQ(Ravofax(args).exit, 0);
     // A leading zero is decimal: 010 is sub-job 10, never 8.
     Result cancel = Ravofax({"cancel", "01", "010"});
