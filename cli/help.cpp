@@ -149,8 +149,8 @@ std::string ManPage(const CLI::App& app) {
               "you must), save_dir (where watch saves received faxes), viewer.") +
          "\n.TP\n.I ~/.local/state/ravofax/saved.tsv\n" +
          Roff("Where watch --save put each received fax, so that open finds it.") + "\n";
-    m += ".SH SEE ALSO\n" + Roff("The host developer's guide and docs/json.md (the JSON records) in the package's "
-                                 "documentation.") +
+    m += ".SH SEE ALSO\n" + Roff("guide.md (the host developer's guide) and json.md (every record of --json) in the "
+                                 "package's documentation folder.") +
          "\n";
     return m;
 }

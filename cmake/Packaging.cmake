@@ -12,10 +12,10 @@ install(TARGETS RavoFax EXPORT RavoFaxTargets
 install(FILES ${PROJECT_SOURCE_DIR}/include/RavoFax.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md ${PROJECT_SOURCE_DIR}/docs/json.md DESTINATION .)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md ${PROJECT_SOURCE_DIR}/docs/json.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 # The stand-in and its sample lumio.conf: beside ravofax.exe in the ZIP (the

@@ -22,7 +22,7 @@ expected() {
   printf '%s\n' bin/ravofax include/RavoFax.h lib/libRavoFax.so lib/libRavoFax.so.0 "lib/libRavoFax.so.$version" \
     lib/cmake/RavoFax/RavoFaxConfig.cmake lib/cmake/RavoFax/RavoFaxConfigVersion.cmake \
     lib/cmake/RavoFax/RavoFaxTargets.cmake lib/pkgconfig/ravofax.pc \
-    lib/ravofax/standin/lumioCLIB.dll lib/ravofax/standin/lumio.conf share/doc/RavoFax/README share/doc/RavoFax/guide.md \
+    lib/ravofax/standin/lumioCLIB.dll lib/ravofax/standin/lumio.conf share/doc/RavoFax/README share/doc/RavoFax/guide.md share/doc/RavoFax/json.md \
     share/man/man1/ravofax.1.gz share/bash-completion/completions/ravofax share/zsh/vendor-completions/_ravofax
 }
 files() { grep -v '/$' | grep -v 'RavoFaxTargets-.*\.cmake$' | sed "s#^$1##" | sort; }

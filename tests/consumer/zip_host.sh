@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 (cd "$build" && cpack -G ZIP -B "$work/pkg" >/dev/null)
 zip="$work/pkg/RavoFax-$version-win32.zip"
 # File by file: a missing file and a stray one both fail.
-diff <(printf '%s\n' README guide.md bin/RavoFax.dll bin/lumio.conf bin/lumioCLIB.dll bin/ravofax.exe \
+diff <(printf '%s\n' README guide.md json.md bin/RavoFax.dll bin/lumio.conf bin/lumioCLIB.dll bin/ravofax.exe \
          include/RavoFax.h lib/RavoFax.lib lib/libRavoFax.dll.a | sort) \
      <(cmake -E tar tf "$zip" | grep -v '/$' | sort)
 mkdir "$work/zip"
