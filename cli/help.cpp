@@ -227,25 +227,25 @@ std::string ZshText(std::string text) {
     return out;
 }
 
-std::string ZshSpec(const CLI::Option* o) {
+std::string ZshOption(const CLI::Option* o) {
     std::string names;
     std::vector<std::string> all;
     for (const std::string& n : o->get_snames()) all.push_back("-" + n);
     for (const std::string& n : o->get_lnames()) all.push_back("--" + n);
     const bool repeat = o->get_expected_max() > 1 && !IsFlag(o);
-    std::string spec;
+    std::string out;
     if (all.size() > 1) {
         std::string group;
         for (const std::string& n : all) group += (group.empty() ? "" : " ") + n;
-        spec = "'(" + group + ")'{";
-        for (size_t i = 0; i < all.size(); ++i) spec += (i ? "," : "") + all[i];
-        spec += "}'";
+        out = "'(" + group + ")'{";
+        for (size_t i = 0; i < all.size(); ++i) out += (i ? "," : "") + all[i];
+        out += "}'";
     } else {
-        spec = std::string("'") + (repeat ? "*" : "") + all[0];
+        out = std::string("'") + (repeat ? "*" : "") + all[0];
     }
-    spec += "[" + ZshText(o->get_description()) + "]";
-    if (!IsFlag(o)) spec += ":" + ZshText(o->get_type_name()) + ":" + ValueCompletion(o, true);
-    return spec + "'";
+    out += "[" + ZshText(o->get_description()) + "]";
+    if (!IsFlag(o)) out += ":" + ZshText(o->get_type_name()) + ":" + ValueCompletion(o, true);
+    return out + "'";
 }
 
 std::string Zsh(const CLI::App& app) {
@@ -261,7 +261,7 @@ std::string Zsh(const CLI::App& app) {
     s += "    )\n"
          "    _arguments -C \\\n";
     for (const CLI::Option* o : app.get_options())
-        if (!o->get_lnames().empty()) s += "        " + ZshSpec(o) + " \\\n";
+        if (!o->get_lnames().empty()) s += "        " + ZshOption(o) + " \\\n";
     s += "        '1: :->command' \\\n"
          "        '*:: :->args'\n"
          "    case $state in\n"
@@ -271,7 +271,7 @@ std::string Zsh(const CLI::App& app) {
     for (const CLI::App* c : Commands(app)) {
         s += "                " + c->get_name() + ")\n                    _arguments";
         for (const CLI::Option* o : c->get_options())
-            if (!o->get_lnames().empty() || !o->get_snames().empty()) s += " \\\n                        " + ZshSpec(o);
+            if (!o->get_lnames().empty() || !o->get_snames().empty()) s += " \\\n                        " + ZshOption(o);
         if (c->get_name() == "help") s += " \\\n                        '1:topic:(${commands%%:*} codes)'";
         s += " ;;\n";
     }

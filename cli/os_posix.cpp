@@ -251,7 +251,7 @@ std::string HomeDir() {
 namespace {
 std::string XdgDir(const char* variable, const char* fallback) {
     std::string base = Env(variable);
-    // The specification asks for absolute paths and to ignore the others.
+    // These folders are absolute by definition; a relative one is passed over.
     if (base.empty() || base[0] != '/') base = HomeDir() + "/" + fallback;
     return base + "/ravofax";
 }
