@@ -108,8 +108,7 @@ int CountPages(const unsigned char* data, size_t size) {
 DocumentKind KindOfDocument(const unsigned char* data, size_t size) {
     if (!data) return DocumentKind::Other;
     if (HasTiffHeader(data, size)) return DocumentKind::Tiff;
-    size_t window = size < 1024 + 5 ? size : 1024 + 5;
-    for (size_t i = 0; i + 5 <= window; ++i)
+    for (size_t i = 0; i < 1024 && i + 5 <= size; ++i)
         if (memcmp(data + i, "%PDF-", 5) == 0) return DocumentKind::Pdf;
     return DocumentKind::Other;
 }
