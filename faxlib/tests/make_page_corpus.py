@@ -187,6 +187,8 @@ add("damaged-xref-3.pdf", "pdf", 3)
 data = read("gs-30.pdf")
 write("cut-short.pdf", data[: len(data) * 2 // 3])
 add("cut-short.pdf", "pdf", None)
+write("missing-middle.pdf", data[: len(data) // 3] + data[len(data) // 2:])
+add("missing-middle.pdf", "pdf", None)
 write("noise.pdf", b"%PDF-1.4\n" + bytes((i * 7919 + 13) % 251 for i in range(4000)))
 add("noise.pdf", "pdf", 1)
 
@@ -208,6 +210,9 @@ run("tiffcp", "-c", "zip", path("g4-3.tif"), path("deflate-3.tif"))
 add("deflate-3.tif", "tiff", 3)
 run("tiffcp", "-c", "lzw", path("g3-3.tif"), path("lzw-3.tif"))
 add("lzw-3.tif", "tiff", 3)
+gs("tiffgray", 3, os.path.join(work, "gray-3.tif"))
+run("tiffcp", "-c", "jpeg", "-r", "16", os.path.join(work, "gray-3.tif"), path("jpeg-3.tif"))
+add("jpeg-3.tif", "tiff", 3)
 
 
 def ifd_chain(data):

@@ -52,6 +52,7 @@ TEST(Conf, TheSampleStatesEveryDefault) {
     EXPECT_EQ(sample.reserveImmediate, defaults.reserveImmediate);
     EXPECT_EQ(sample.duplicateResults, defaults.duplicateResults);
     EXPECT_EQ(sample.inboxPollMs, defaults.inboxPollMs);
+    EXPECT_EQ(sample.fileServer, defaults.fileServer);
     ASSERT_EQ(sample.accounts.size(), 2u);
     EXPECT_EQ(sample.accounts[0].userId, "demo");
     EXPECT_EQ(sample.accounts[0].sessionId, "demo-session");
