@@ -713,7 +713,8 @@ int Service::ServeFiles(const std::string& address, const std::string& dir) {
     std::string host, why;
     int port = 0;
     if (!ParseLoopbackAddress(address, host, port)) return kOk;
-    auto files = std::make_unique<FileServer>([this](const DownloadKey& k, StoredDocument& d) { return FindDocument(k, d); });
+    auto files = std::make_unique<FileServer>(
+        [this](const DownloadKey& key, StoredDocument& doc) { return FindDocument(key, doc); });
     if (!files->Start(host, port, why)) {
         Journal(dir, "the file server is not running: " + why);
         return kResources;

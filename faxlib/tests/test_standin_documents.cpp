@@ -108,7 +108,8 @@ TEST_F(Documents, FaxesDroppedIntoTheInboxAreCountedAsTheToolsCount) {
         bySender[sender] = &d;
         std::string staged = StatePath("staged-" + d.name);
         rt::WriteFile(staged, rt::ReadFile(d.path));
-        ASSERT_EQ(std::rename(staged.c_str(), rt::JoinPath(StatePath("inbox"), std::string(sender) + "_" + d.name).c_str()), 0);
+        std::string dropped = rt::JoinPath(StatePath("inbox"), std::string(sender) + "_" + d.name);
+        ASSERT_EQ(std::rename(staged.c_str(), dropped.c_str()), 0);
     }
     std::vector<st::RecvEvent> recvs = st::Rec(0).WaitRecvs(bySender.size());
     ASSERT_EQ(recvs.size(), bySender.size());
