@@ -13,10 +13,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/RavoFax.h DESTINATION ${CMAKE_INSTAL
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md DESTINATION .)
+  set(RAVOFAX_BINDINGS_INSTALL_DIR bindings)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  set(RAVOFAX_BINDINGS_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/RavoFax/bindings)
 endif()
+# The bindings for hosts that are not C: one source file each, copied into the host.
+install(FILES ${PROJECT_SOURCE_DIR}/bindings/dotnet/RavoFax.cs DESTINATION ${RAVOFAX_BINDINGS_INSTALL_DIR}/dotnet)
+install(FILES ${PROJECT_SOURCE_DIR}/bindings/python/ravofax.py DESTINATION ${RAVOFAX_BINDINGS_INSTALL_DIR}/python)
 
 # The stand-in and its sample lumio.conf: beside ravofax.exe in the ZIP (the
 # command's last fallback), in a folder of its own under lib/ on Linux, which

@@ -217,9 +217,12 @@ int Service::Bind(const char* userId, const char* sessionId, FaxSendDetailCallba
         SaveSettings();
     }
     m_nextInboxScan = 0;
+    // A worker that left with the last session has nothing more to do.
+    if (m_worker.joinable() && m_workerDone) m_worker.join();
     if (!m_worker.joinable()) {
         // From here on deliveries may be pending while the host unloads us.
         os::PinSelf();
+        m_workerDone = false;
         m_worker = std::thread(&Service::Run, this);
         m_workerId = m_worker.get_id();
     }
@@ -236,6 +239,9 @@ int Service::Unbind(const char* userId) {
     m_sessionId.clear();
     m_send = nullptr;
     m_recv = nullptr;
+    // The worker ends with the session: a host's runtime may wait at exit
+    // for every thread that ever called into it.
+    m_wake.notify_all();
     // After the unbind returns no callback of the ended session runs any more.
     m_idle.wait(lock, [&] { return !m_inCallback || std::this_thread::get_id() == m_workerId; });
     return kOk;
@@ -513,7 +519,7 @@ int Service::Config(int useMail, const char* mail, int useSms, const char* sms, 
 
 void Service::Run() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    while (!m_stop) {
+    while (!m_stop && m_bound) {
         std::vector<Event> events;
         if (m_bound) {
             int64_t now = NowMs();
@@ -544,6 +550,7 @@ void Service::Run() {
             m_wake.wait_for(lock, std::chrono::milliseconds(wait));
         }
     }
+    m_workerDone = true;
 }
 
 int64_t Service::NextWake() const {

@@ -125,6 +125,7 @@ private:
     std::condition_variable m_idle;
     std::thread m_worker;
     std::thread::id m_workerId;
+    bool m_workerDone = false;  // Run has returned: the session it served has ended
     bool m_stop = false;
     bool m_inCallback = false;
 

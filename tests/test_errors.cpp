@@ -1,4 +1,7 @@
 // The last-error pair: every code of the table through the real exports.
+#include <map>
+#include <set>
+
 #include "tests/support/harness.h"
 
 namespace {
@@ -76,11 +79,41 @@ TEST(ErrorTable, EveryCodeReadsBackItsMessage) {
     }
 }
 
+// Every code the header names is a code of the table, with a text of its
+// own: only RAVOFAX_ERR_OTHER has the text that unknown codes share.
+TEST(ErrorTable, EveryNamedCodeHasItsOwnMessage) {
+    const int named[] = {
+        RAVOFAX_OK, RAVOFAX_ERR_SOCKET_WRITE, RAVOFAX_ERR_SERVER_LINK, RAVOFAX_ERR_NO_SUBJECT,
+        RAVOFAX_ERR_DATA_LENGTH, RAVOFAX_ERR_ATTACHMENT, RAVOFAX_ERR_DATA_CHECK, RAVOFAX_ERR_QUEUE_FULL,
+        RAVOFAX_ERR_BALANCE, RAVOFAX_ERR_SUSPENDED, RAVOFAX_ERR_OTHER, RAVOFAX_ERR_PASSWORD, RAVOFAX_ERR_NO_DATA,
+        RAVOFAX_ERR_FILE_NOT_EXIST, RAVOFAX_ERR_NOT_CONNECTED, RAVOFAX_ERR_RESOURCES, RAVOFAX_ERR_NIGHT,
+        RAVOFAX_ERR_AUTH, RAVOFAX_ERR_NO_FILE, RAVOFAX_ERR_CUSTOMER_FORMAT, RAVOFAX_ERR_OTHER_34, RAVOFAX_ERR_DATE,
+        RAVOFAX_ERR_CALLBACK_NUMBER, RAVOFAX_ERR_CALLBACK_URL, RAVOFAX_ERR_TEXT_MESSAGE, RAVOFAX_ERR_UPLOAD,
+        RAVOFAX_ERR_REPLAY_COUNT, RAVOFAX_ERR_ANNOUNCEMENT_TYPE, RAVOFAX_ERR_HEADER_FILE, RAVOFAX_ERR_TAIL_FILE,
+        RAVOFAX_ERR_SENDER_LINK, RAVOFAX_ERR_OTHER_153, RAVOFAX_ERR_NOT_LOGGED_IN, RAVOFAX_ERR_PARAMETER,
+        RAVOFAX_ERR_ALREADY_LOGGED_IN, RAVOFAX_ERR_NOT_INITIALIZED, RAVOFAX_ERR_FUNCTION_NOT_FOUND,
+        RAVOFAX_ERR_CONF_NOT_FOUND, RAVOFAX_ERR_LIB_NOT_FOUND, RAVOFAX_ERR_LIB_NOT_LOADED, RAVOFAX_ERR_OUT_OF_MEMORY,
+        RAVOFAX_ERR_ALREADY_REGISTERED};
+    std::map<int, std::string> table;
+    for (const ErrorRow& row : kTable) table.emplace(row.code, row.message);
+    const std::string shared = table.at(RAVOFAX_ERR_OTHER);
+    std::set<int> seen;
+    for (int code : named) {
+        SCOPED_TRACE(code);
+        EXPECT_TRUE(seen.insert(code).second) << "named twice";
+        auto row = table.find(code);
+        ASSERT_NE(row, table.end());
+        if (code != RAVOFAX_ERR_OTHER) {
+            EXPECT_NE(row->second, shared);
+        }
+    }
+}
+
 TEST(ErrorTable, TwoLineMessagesBreakWithCrLf) {
     rt::Module m;
     rt::LibDir noConf(rt::Double::Full, false);
     EXPECT_EQ(m->VelomaFaxInit(noConf.path().c_str()), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3602);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_CONF_NOT_FOUND);
     std::string msg = m->VelomaFaxLastErrorMsg();
     size_t br = msg.find('\r');
     ASSERT_NE(br, std::string::npos);

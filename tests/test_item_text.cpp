@@ -373,14 +373,14 @@ TEST_F(ListAllocation, FailureReports3605AndLeavesTheRecordAlone) {
     FailAllocation();
     rt::Guarded<tag_FAX_JOBID_LIST> jobs;
     EXPECT_EQ(client.VelomaFaxJobList(10, 1, "a", "b", &jobs.value), 0);
-    EXPECT_EQ(client.LastErrorCode(), 3605);
+    EXPECT_EQ(client.LastErrorCode(), RAVOFAX_ERR_OUT_OF_MEMORY);
     EXPECT_TRUE(jobs.Untouched());
     rt::Guarded<tag_FAX_MBN_INFO_LIST> fresh, all;
     EXPECT_EQ(client.VelomaFaxMbnNew(10, 1, "a", "b", &fresh.value), 0);
-    EXPECT_EQ(client.LastErrorCode(), 3605);
+    EXPECT_EQ(client.LastErrorCode(), RAVOFAX_ERR_OUT_OF_MEMORY);
     EXPECT_TRUE(fresh.Untouched());
     EXPECT_EQ(client.VelomaFaxMbnList(10, 1, 0, 0, &all.value), 0);
-    EXPECT_EQ(client.LastErrorCode(), 3605);
+    EXPECT_EQ(client.LastErrorCode(), RAVOFAX_ERR_OUT_OF_MEMORY);
     EXPECT_TRUE(all.Untouched());
 
     ravofax::g_pfnListCalloc = m_saved;

@@ -156,7 +156,7 @@ TEST(Unload, AThousandUnloadsWhileEventsAreDelivered) {
             ASSERT_EQ(m->VelomaFaxInit(dir.path().c_str()), 1);
             // A module a delivery kept loaded still has its session.
             if (!m->VelomaFaxLogin(0, 0, "u", "s")) {
-                ASSERT_EQ(m->VelomaFaxLastErrorCode(), 3502);
+                ASSERT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_ALREADY_LOGGED_IN);
                 m->VelomaFaxLogout();
                 ASSERT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 1);
             }

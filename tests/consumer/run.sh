@@ -22,7 +22,8 @@ expected() {
   printf '%s\n' bin/ravofax include/RavoFax.h lib/libRavoFax.so lib/libRavoFax.so.0 "lib/libRavoFax.so.$version" \
     lib/cmake/RavoFax/RavoFaxConfig.cmake lib/cmake/RavoFax/RavoFaxConfigVersion.cmake \
     lib/cmake/RavoFax/RavoFaxTargets.cmake lib/pkgconfig/ravofax.pc \
-    lib/ravofax/standin/lumioCLIB.dll lib/ravofax/standin/lumio.conf share/doc/RavoFax/README share/doc/RavoFax/guide.md
+    lib/ravofax/standin/lumioCLIB.dll lib/ravofax/standin/lumio.conf share/doc/RavoFax/README share/doc/RavoFax/guide.md \
+    share/RavoFax/bindings/dotnet/RavoFax.cs share/RavoFax/bindings/python/ravofax.py
 }
 files() { grep -v '/$' | grep -v 'RavoFaxTargets-.*\.cmake$' | sed "s#^$1##" | sort; }
 diff <(expected | sort) <(tar tzf "$work/pkg/RavoFax-$version-linux-x86_64.tar.gz" | files "RavoFax-$version-linux-x86_64/")
@@ -35,4 +36,8 @@ readelf -d "$tree/lib/libRavoFax.so.$version" | grep -q "SONAME.*\[libRavoFax.so
 # No LD_LIBRARY_PATH: the command finds the module and the stand-in by itself.
 test "$("$tree/bin/ravofax" --version)" = "ravofax $version"
 test "$(cd "$work" && RAVOFAX_USER=demo RAVOFAX_SESSION=demo-session "$tree/bin/ravofax" --json jobs)" = '{"type":"list","items":0,"total":0}'
+# The Python binding as shipped, loading the module of the same tree.
+RAVOFAX_LIBRARY="$tree/lib/libRavoFax.so.$version" python3 -B -c '
+import sys; sys.path.insert(0, sys.argv[1]); import ravofax
+assert ravofax.lib().VelomaIsInit() == 0' "$tree/share/RavoFax/bindings/python"
 echo "packages: ok"
