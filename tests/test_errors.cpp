@@ -1,7 +1,9 @@
-// The last-error pair: every code of the table through the real exports.
+// The last-error pair: every code of the table through the real exports,
+// and the module's table held to the codes RavoFax.h names.
 #include <map>
-#include <set>
+#include <string>
 
+#include "client/error_table.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -79,33 +81,41 @@ TEST(ErrorTable, EveryCodeReadsBackItsMessage) {
     }
 }
 
-// Every code the header names is a code of the table, with a text of its
-// own: only RAVOFAX_ERR_OTHER has the text that unknown codes share.
-TEST(ErrorTable, EveryNamedCodeHasItsOwnMessage) {
-    const int named[] = {
-        RAVOFAX_OK, RAVOFAX_ERR_SOCKET_WRITE, RAVOFAX_ERR_SERVER_LINK, RAVOFAX_ERR_NO_SUBJECT,
-        RAVOFAX_ERR_DATA_LENGTH, RAVOFAX_ERR_ATTACHMENT, RAVOFAX_ERR_DATA_CHECK, RAVOFAX_ERR_QUEUE_FULL,
-        RAVOFAX_ERR_BALANCE, RAVOFAX_ERR_SUSPENDED, RAVOFAX_ERR_OTHER, RAVOFAX_ERR_PASSWORD, RAVOFAX_ERR_NO_DATA,
-        RAVOFAX_ERR_FILE_NOT_EXIST, RAVOFAX_ERR_NOT_CONNECTED, RAVOFAX_ERR_RESOURCES, RAVOFAX_ERR_NIGHT,
-        RAVOFAX_ERR_AUTH, RAVOFAX_ERR_NO_FILE, RAVOFAX_ERR_CUSTOMER_FORMAT, RAVOFAX_ERR_OTHER_34, RAVOFAX_ERR_DATE,
-        RAVOFAX_ERR_CALLBACK_NUMBER, RAVOFAX_ERR_CALLBACK_URL, RAVOFAX_ERR_TEXT_MESSAGE, RAVOFAX_ERR_UPLOAD,
-        RAVOFAX_ERR_REPLAY_COUNT, RAVOFAX_ERR_ANNOUNCEMENT_TYPE, RAVOFAX_ERR_HEADER_FILE, RAVOFAX_ERR_TAIL_FILE,
-        RAVOFAX_ERR_SENDER_LINK, RAVOFAX_ERR_OTHER_153, RAVOFAX_ERR_NOT_LOGGED_IN, RAVOFAX_ERR_PARAMETER,
-        RAVOFAX_ERR_ALREADY_LOGGED_IN, RAVOFAX_ERR_NOT_INITIALIZED, RAVOFAX_ERR_FUNCTION_NOT_FOUND,
-        RAVOFAX_ERR_CONF_NOT_FOUND, RAVOFAX_ERR_LIB_NOT_FOUND, RAVOFAX_ERR_LIB_NOT_LOADED, RAVOFAX_ERR_OUT_OF_MEMORY,
-        RAVOFAX_ERR_ALREADY_REGISTERED};
-    std::map<int, std::string> table;
-    for (const ErrorRow& row : kTable) table.emplace(row.code, row.message);
-    const std::string shared = table.at(RAVOFAX_ERR_OTHER);
-    std::set<int> seen;
-    for (int code : named) {
-        SCOPED_TRACE(code);
-        EXPECT_TRUE(seen.insert(code).second) << "named twice";
-        auto row = table.find(code);
-        ASSERT_NE(row, table.end());
-        if (code != RAVOFAX_ERR_OTHER) {
-            EXPECT_NE(row->second, shared);
+// Every code the header names, as the build read it from the header.
+struct NamedCode {
+    int code;
+    const char* name;
+};
+const NamedCode kNamed[] = {
+#define X(name) {name, #name},
+#include "error_names.inc"
+#undef X
+};
+
+// The module's table is built from the header's names: a code named there
+// without its own row, or a row under a name the header lacks, fails here.
+// What each code's message is, the walk through the exports above holds;
+// here only that no named code but RAVOFAX_ERR_OTHER has the text that
+// unknown codes share.
+TEST(ErrorTable, EveryNamedCodeHasItsOwnRow) {
+    const auto table = ravofax::ErrorTable();
+    EXPECT_EQ(table.size(), std::size(kNamed));
+    std::map<int, std::string> expected;
+    for (const ErrorRow& row : kTable) expected.emplace(row.code, row.message);
+    const std::string shared = expected.at(RAVOFAX_ERR_OTHER);
+    for (const NamedCode& n : kNamed) {
+        SCOPED_TRACE(n.name);
+        ASSERT_EQ(expected.count(n.code), 1u);
+        if (n.code != RAVOFAX_ERR_OTHER) {
+            EXPECT_NE(expected.at(n.code), shared);
         }
+        size_t rows = 0;
+        for (const ravofax::ErrorEntry& e : table)
+            if (e.code == n.code) {
+                ++rows;
+                EXPECT_STREQ(e.name, n.name);
+            }
+        EXPECT_EQ(rows, 1u);
     }
 }
 

@@ -148,6 +148,32 @@ TEST(Init, NullDirectoryNeverSearchesBeyondTheCurrentDirectory) {
     rt::SetCurrentDir(saved);
 }
 
+TEST(Init, EmptyDirectoryIsTheCurrentDirectoryAsANullOne) {
+    rt::LibDir dir;
+    std::string saved = rt::CurrentDir();
+    rt::SetCurrentDir(dir.path());
+    {
+        rt::Module m;
+        EXPECT_EQ(m->VelomaFaxInit(""), 1) << m->VelomaFaxLastErrorCode();
+        EXPECT_EQ(m->VelomaIsInit(), 1);
+        // The library's directory is the current one, for the bind and the log.
+        ASSERT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 1);
+        EXPECT_EQ(dir.control().calls[TD_BIND].cwd, dir.path());
+        m->VelomaFaxDebug(1);
+        m->VelomaFaxExit();
+    }
+    EXPECT_TRUE(rt::Exists(rt::JoinPath(rt::JoinPath(dir.path(), "FAX_LOG"), "SelmFax.log")));
+    // Where the current directory lacks the files, nothing else is tried.
+    rt::TempDir empty;
+    rt::SetCurrentDir(empty.path());
+    {
+        rt::Module m;
+        EXPECT_EQ(m->VelomaFaxInit(""), 0);
+        EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3602);
+    }
+    rt::SetCurrentDir(saved);
+}
+
 TEST(Init, TrailingSeparatorIsDoubledInThePaths) {
     rt::LibDir dir;
     rt::Module m;
