@@ -1,5 +1,6 @@
 // The operating-system services of the stand-in. Only os_posix.cpp and
-// os_win32.cpp include <windows.h> or <dlfcn.h>.
+// os_win32.cpp include <windows.h> or <dlfcn.h> (and file_server.cpp the
+// sockets, through the HTTP library).
 #pragma once
 
 #include <cstdint>

@@ -91,6 +91,7 @@ void Service::Shutdown() {
 }
 
 Service::~Service() {
+    m_files.reset();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
@@ -175,6 +176,7 @@ int Service::Duration(int pages) const {
 
 int Service::Bind(const char* userId, const char* sessionId, FaxSendDetailCallbackFn send,
                   FaxRecvDetailCallbackFn recv) {
+    std::lock_guard<std::mutex> binding(m_bindMutex);
     std::unique_lock<std::mutex> lock(m_mutex);
     lumio::Config conf;
     std::string why;
@@ -196,6 +198,9 @@ int Service::Bind(const char* userId, const char* sessionId, FaxSendDetailCallba
     MailboxFile mail;
     SettingsFile settings;
     if (int code = LoadState(dir, jobs, mail, settings)) return code;
+    lock.unlock();
+    if (int code = ServeFiles(conf.fileServer, dir)) return code;
+    lock.lock();
 
     m_conf = conf;
     m_dir = dir;
@@ -706,6 +711,39 @@ bool Service::ScanInbox(int64_t now, std::vector<Event>& events) {
         changed = true;
     }
     return changed;
+}
+
+int Service::ServeFiles(const std::string& address, const std::string& dir) {
+    if (address == m_filesAt) return kOk;
+    m_files.reset();
+    m_filesAt.clear();
+    std::string host, why;
+    int port = 0;
+    if (!ParseLoopbackAddress(address, host, port)) return kOk;
+    auto files = std::make_unique<FileServer>(
+        [this](const DownloadKey& key, StoredDocument& doc) { return FindDocument(key, doc); });
+    if (!files->Start(host, port, why)) {
+        Journal(dir, "the file server is not running: " + why);
+        return kResources;
+    }
+    m_files = std::move(files);
+    m_filesAt = address;
+    return kOk;
+}
+
+bool Service::FindDocument(const DownloadKey& key, StoredDocument& out) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::string name;
+    if (key.kind == DownloadKey::Submitted) {
+        for (const Job& j : m_jobs.jobs)
+            if (j.jobId == key.id) name = j.document;
+    } else {
+        for (const MailItem& m : m_mail.items)
+            if (m.msgId == key.id) name = m.file;
+    }
+    if (m_dir.empty() || name.empty() || name != key.downFile) return false;
+    out = StoredAt(Join(StatePath(key.kind == DownloadKey::Submitted ? kDocumentsDir : kMailboxDir), name));
+    return true;
 }
 
 void Service::Fire(const std::vector<Event>& events, FaxSendDetailCallbackFn send, FaxRecvDetailCallbackFn recv,

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include "interface/lumio_api.h"
 #include "faxlib/conf.h"
+#include "faxlib/file_server.h"
 #include "faxlib/state.h"
 
 namespace lumio {
@@ -107,6 +109,16 @@ private:
     int64_t NextWake() const;
     void Fire(const std::vector<Event>& events, FaxSendDetailCallbackFn send, FaxRecvDetailCallbackFn recv,
               bool twice);
+    // Starts, moves or stops the file server as lumio.conf says; called without m_mutex.
+    int ServeFiles(const std::string& address, const std::string& dir);
+    // The file server's one way into the books: the document a download address names.
+    bool FindDocument(const DownloadKey& key, StoredDocument& out);
+
+    // Held through a bind; the file server is changed under it, never under
+    // m_mutex, which the server's requests take.
+    std::mutex m_bindMutex;
+    std::unique_ptr<FileServer> m_files;
+    std::string m_filesAt;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -212,6 +212,24 @@ int JobIdOf(const std::string& out) {
 #if defined(RAVOFAX_TEST_HTTP)
 // A small web server on the loopback interface, serving one document at
 // every download address the module builds.
+// A loopback port free a moment ago: bound, read and closed again (an HTTP
+// server that never listened would keep it).
+int FreeLoopbackPort() {
+    auto s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0;
+#if defined(_WIN32)
+    closesocket(s);
+#else
+    close(s);
+#endif
+    return ok ? ntohs(a.sin_port) : 0;
+}
+
 class FileServer {
 public:
     FileServer(const std::string& body, const std::string& contentType) {
@@ -1048,15 +1066,11 @@ TEST_F(Cli, FetchDownloadsADocumentAndNothingElse) {
 #endif
 
 TEST_F(Cli, WatchSavesFromTheStandInsOwnFileServer) {
-    int port = 0;
-    {
-        httplib::Server probe;  // a free port, given back at once
-        port = probe.bind_to_any_port("127.0.0.1");
-    }
+    const int port = FreeLoopbackPort();
     WriteConf("file_server = 127.0.0.1:" + std::to_string(port) + "\n");
     const std::map<std::string, std::string> env{{"RAVOFAX_DOWNLOAD_HOST", "127.0.0.1:" + std::to_string(port)}};
     Result probe = Ravofax({"--json", "jobs"}, env);
-    if (probe.exit != 0) GTEST_SKIP() << "the stand-in has no file server yet: " << probe.out;
+    ASSERT_EQ(probe.exit, 0) << probe.out << probe.err;
     const std::string document = Pdf(2);
     const std::string saved = m_dir / "Faxes";
     Child watch(Program(), {"watch", "--lib", Lib(), "--json", "--count", "1", "--timeout", "60", "--save", saved},

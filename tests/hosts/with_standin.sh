@@ -22,6 +22,24 @@ retry_delay_ms = 0
 user_id = demo
 session_id = demo-session
 CONF
-printf '%%PDF-1.4\n1 0 obj << /Type /Page >> endobj\n2 0 obj << /Type /Page >> endobj\n%%%%EOF\n' >"$work/doc.pdf"
+# The stand-in reads the page tree as PDF readers do, so the file is a whole PDF.
+cat >"$work/doc.pdf" <<'PDF'
+%PDF-1.4
+1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj
+2 0 obj << /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >> endobj
+3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >> endobj
+4 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >> endobj
+xref
+0 5
+0000000000 65535 f 
+0000000009 00000 n 
+0000000058 00000 n 
+0000000121 00000 n 
+0000000192 00000 n 
+trailer << /Size 5 /Root 1 0 R >>
+startxref
+263
+%%EOF
+PDF
 cd "$work"
 "$@" "$work"
