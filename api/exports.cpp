@@ -5,6 +5,10 @@
 #include "RavoFax.h"
 #include "api/guard.h"
 #include "client/list_alloc.h"
+#include "events/events.h"
+#include "query/query.h"
+#include "session/session.h"
+#include "submit/submit.h"
 
 using namespace ravofax;
 
@@ -33,7 +37,7 @@ static_assert(offsetof(tag_FAX_DEST_ADDR_LIST, pDestAddr) == offsetof(ListRecord
 extern "C" {
 
 int RAVOFAX_CALL VelomaFaxInit(const char* szFaxLibDir) {
-    return Guarded(0, [&](CVelomaFaxClient& c) { return c.InitVelomaFax(szFaxLibDir); });
+    return Guarded(0, [&](CVelomaFaxClient& c) { return session::InitVelomaFax(c, szFaxLibDir); });
 }
 
 int RAVOFAX_CALL VelomaIsInit(void) {
@@ -41,24 +45,24 @@ int RAVOFAX_CALL VelomaIsInit(void) {
 }
 
 void RAVOFAX_CALL VelomaFaxExit(void) {
-    GuardedVoid([](CVelomaFaxClient& c) { c.ExitVelomaFax(); });
+    GuardedVoid([](CVelomaFaxClient& c) { session::ExitVelomaFax(c); });
 }
 
 int RAVOFAX_CALL VelomaFaxLogin(int nBindValue1, int nBindValue2, const char* szUserId, const char* szSessionId) {
     return Guarded(0, [&](CVelomaFaxClient& c) {
-        return c.VelomaFaxLogin(nBindValue1, nBindValue2, szUserId, szSessionId) ? 1 : 0;
+        return session::Login(c, nBindValue1, nBindValue2, szUserId, szSessionId) ? 1 : 0;
     });
 }
 
 void RAVOFAX_CALL VelomaFaxLogout(void) {
-    GuardedVoid([](CVelomaFaxClient& c) { c.VelomaFaxLogout(); });
+    GuardedVoid([](CVelomaFaxClient& c) { session::Logout(c); });
 }
 
 int RAVOFAX_CALL VelomaFaxSend(int nMsgId, int nJobType, int nFeeType, const char* szSubject, const char* szFilePath,
                                int* pnRetMsgId, int* pnRetJobId, int* pnRetJobType, int* pnRetPages) {
     return Guarded(0, [&](CVelomaFaxClient& c) {
-        return c.VelomaFaxSend(nMsgId, nJobType, nFeeType, szSubject, szFilePath, pnRetMsgId, pnRetJobId,
-                               pnRetJobType, pnRetPages) ? 1 : 0;
+        return submit::Send(c, nMsgId, nJobType, nFeeType, szSubject, szFilePath, pnRetMsgId, pnRetJobId,
+                            pnRetJobType, pnRetPages) ? 1 : 0;
     });
 }
 
@@ -66,88 +70,88 @@ int RAVOFAX_CALL VelomaFaxReserve(int nMsgId, int nJobType, int nFeeType, const 
                                   const char* szFilePath, const char* szReserveTime, int* pnRetMsgId,
                                   int* pnRetJobId, int* pnRetJobType, int* pnRetPages) {
     return Guarded(0, [&](CVelomaFaxClient& c) {
-        return c.VelomaFaxReserve(nMsgId, nJobType, nFeeType, szSubject, szFilePath, szReserveTime, pnRetMsgId,
-                                  pnRetJobId, pnRetJobType, pnRetPages) ? 1 : 0;
+        return submit::Reserve(c, nMsgId, nJobType, nFeeType, szSubject, szFilePath, szReserveTime, pnRetMsgId,
+                               pnRetJobId, pnRetJobType, pnRetPages) ? 1 : 0;
     });
 }
 
 int RAVOFAX_CALL VelomaFaxCancel(int nJobId, int nSubJobId) {
-    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxJobCancel(nJobId, nSubJobId) ? 1 : 0; });
+    return Guarded(0, [&](CVelomaFaxClient& c) { return submit::JobCancel(c, nJobId, nSubJobId) ? 1 : 0; });
 }
 
 void RAVOFAX_CALL VelomaFaxSendEvent(RavoFaxWnd hWnd, unsigned int uMsg) {
-    GuardedVoid([&](CVelomaFaxClient& c) { c.SetSendEvent(hWnd, uMsg); });
+    GuardedVoid([&](CVelomaFaxClient& c) { events::SetSendEvent(c, hWnd, uMsg); });
 }
 
 void RAVOFAX_CALL VelomaFaxRecvEvent(RavoFaxWnd hWnd, unsigned int uMsg) {
-    GuardedVoid([&](CVelomaFaxClient& c) { c.SetRecvEvent(hWnd, uMsg); });
+    GuardedVoid([&](CVelomaFaxClient& c) { events::SetRecvEvent(c, hWnd, uMsg); });
 }
 
 int RAVOFAX_CALL VelomaGetFaxNumbers(tag_FAX_DEST_ADDR_LIST* pDestAddrList) {
-    return Guarded(0, [&](CVelomaFaxClient& c) { return c.GetDestAddr(pDestAddrList); });
+    return Guarded(0, [&](CVelomaFaxClient& c) { return submit::GetDestAddr(c, pDestAddrList); });
 }
 
 int RAVOFAX_CALL VelomaFaxGetNumberCount(void) {
-    return Guarded(0, [](CVelomaFaxClient& c) { return c.DestAddrCount(); });
+    return Guarded(0, [](CVelomaFaxClient& c) { return submit::DestAddrCount(c); });
 }
 
 int RAVOFAX_CALL VelomaFaxSendDetailInfo(RAVOFAX_POS posDetail, tag_FAX_SEND_DETAIL_INFO* pSendDetailInfo) {
-    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxSendDetailInfo(posDetail, pSendDetailInfo); });
+    return Guarded(0, [&](CVelomaFaxClient& c) { return events::SendDetailInfo(c, posDetail, pSendDetailInfo); });
 }
 
 int RAVOFAX_CALL VelomaFaxRecvDetailInfo(RAVOFAX_POS posDetail, tag_FAX_RECV_DETAIL_INFO* pRecvDetailInfo) {
-    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxRecvDetailInfo(posDetail, pRecvDetailInfo); });
+    return Guarded(0, [&](CVelomaFaxClient& c) { return events::RecvDetailInfo(c, posDetail, pRecvDetailInfo); });
 }
 
 int RAVOFAX_CALL VelomaFaxReSend(int nJobId, int nSubJobId) {
-    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxReSend(nJobId, nSubJobId) ? 1 : 0; });
+    return Guarded(0, [&](CVelomaFaxClient& c) { return submit::ReSend(c, nJobId, nSubJobId) ? 1 : 0; });
 }
 
 void RAVOFAX_CALL VelomaFaxRmvSendDetail(RAVOFAX_POS posDetail) {
-    GuardedVoid([&](CVelomaFaxClient& c) { c.VelomaFaxRmvSendDetail(posDetail); });
+    GuardedVoid([&](CVelomaFaxClient& c) { events::RmvSendDetail(c, posDetail); });
 }
 
 void RAVOFAX_CALL VelomaFaxRmvRecvDetail(RAVOFAX_POS posDetail) {
-    GuardedVoid([&](CVelomaFaxClient& c) { c.VelomaFaxRmvRecvDetail(posDetail); });
+    GuardedVoid([&](CVelomaFaxClient& c) { events::RmvRecvDetail(c, posDetail); });
 }
 
 int RAVOFAX_CALL VelomaFaxJobList(int nPageLines, int nPageIndex, const char* szStartTime, const char* szEndTime,
                                  tag_FAX_JOBID_LIST* pJobIdList) {
     return Guarded(0, [&](CVelomaFaxClient& c) {
-        return c.VelomaFaxJobList(nPageLines, nPageIndex, szStartTime, szEndTime, pJobIdList) ? 1 : 0;
+        return query::JobList(c, nPageLines, nPageIndex, szStartTime, szEndTime, pJobIdList) ? 1 : 0;
     });
 }
 
 int RAVOFAX_CALL VelomaFaxJobInfo(int nJobId, int nSubJobId) {
-    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxJobInfo(nJobId, nSubJobId); });
+    return Guarded(0, [&](CVelomaFaxClient& c) { return query::JobInfo(c, nJobId, nSubJobId); });
 }
 
 int RAVOFAX_CALL VelomaFaxJobStatusInfo(int nJobId, tag_FAX_JOB_STATUS_INFO* pJobStatusInfo) {
-    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxJobStatusInfo(nJobId, pJobStatusInfo) ? 1 : 0; });
+    return Guarded(0, [&](CVelomaFaxClient& c) { return query::JobStatusInfo(c, nJobId, pJobStatusInfo) ? 1 : 0; });
 }
 
 int RAVOFAX_CALL VelomaFaxMbnInfo(int nMbnArg) {
-    return Guarded(0, [&](CVelomaFaxClient& c) { return c.VelomaFaxMbnInfo(nMbnArg) ? 1 : 0; });
+    return Guarded(0, [&](CVelomaFaxClient& c) { return query::MbnInfo(c, nMbnArg) ? 1 : 0; });
 }
 
 int RAVOFAX_CALL VelomaFaxMbnNew(int nPageLines, int nPageIndex, const char* szStartTime, const char* szEndTime,
                                 tag_FAX_MBN_INFO_LIST* pMbnInfoList) {
     return Guarded(0, [&](CVelomaFaxClient& c) {
-        return c.VelomaFaxMbnNew(nPageLines, nPageIndex, szStartTime, szEndTime, pMbnInfoList) ? 1 : 0;
+        return query::MbnNew(c, nPageLines, nPageIndex, szStartTime, szEndTime, pMbnInfoList) ? 1 : 0;
     });
 }
 
 int RAVOFAX_CALL VelomaFaxMbnList(int nPageLines, int nPageIndex, int nStartTime, int nEndTime,
                                  tag_FAX_MBN_INFO_LIST* pMbnInfoList) {
     return Guarded(0, [&](CVelomaFaxClient& c) {
-        return c.VelomaFaxMbnList(nPageLines, nPageIndex, nStartTime, nEndTime, pMbnInfoList) ? 1 : 0;
+        return query::MbnList(c, nPageLines, nPageIndex, nStartTime, nEndTime, pMbnInfoList) ? 1 : 0;
     });
 }
 
 int RAVOFAX_CALL VelomaFaxConfig(int nUseInfoMail, const char* szMail, int nUseInfoSms, const char* szSms,
                                 int nUseInfoMobile, const char* szMobile) {
     return Guarded(0, [&](CVelomaFaxClient& c) {
-        return c.VelomaFaxConfig(nUseInfoMail, szMail, nUseInfoSms, szSms, nUseInfoMobile, szMobile) ? 1 : 0;
+        return query::Config(c, nUseInfoMail, szMail, nUseInfoSms, szSms, nUseInfoMobile, szMobile) ? 1 : 0;
     });
 }
 
@@ -156,11 +160,11 @@ void RAVOFAX_CALL VelomaFreeList(void* pList) {
 }
 
 int RAVOFAX_CALL VelomaAddFaxNumber(const char* szName, const char* szFaxNumber) {
-    return Guarded(0, [&](CVelomaFaxClient& c) { return c.AddDestAddr(szName, szFaxNumber); });
+    return Guarded(0, [&](CVelomaFaxClient& c) { return submit::AddDestAddr(c, szName, szFaxNumber); });
 }
 
 int RAVOFAX_CALL VelomaClearFaxNumber(void) {
-    return Guarded(1, [](CVelomaFaxClient& c) { return c.ClearDestAddr(); });
+    return Guarded(1, [](CVelomaFaxClient& c) { return submit::ClearDestAddr(c); });
 }
 
 int RAVOFAX_CALL VelomaFaxLastErrorCode(void) {
@@ -172,7 +176,7 @@ const char* RAVOFAX_CALL VelomaFaxLastErrorMsg(void) {
 }
 
 void RAVOFAX_CALL VelomaFaxDebug(int nDebug) {
-    GuardedVoid([&](CVelomaFaxClient& c) { c.VelomaFaxDebug(nDebug); });
+    GuardedVoid([&](CVelomaFaxClient& c) { session::Debug(c, nDebug); });
 }
 
 }  // extern "C"

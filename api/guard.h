@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "RavoFax.h"
 #include "client/client.h"
 
 namespace ravofax {
@@ -17,7 +18,7 @@ R Guarded(R fallback, Op&& op) noexcept {
     try {
         return op(*client);
     } catch (const std::bad_alloc&) {
-        client->SetLastErrorCode(kErrOutOfMemory);
+        client->SetLastErrorCode(RAVOFAX_ERR_OUT_OF_MEMORY);
     } catch (...) {
     }
     return fallback;
@@ -30,7 +31,7 @@ void GuardedVoid(Op&& op) noexcept {
     try {
         op(*client);
     } catch (const std::bad_alloc&) {
-        client->SetLastErrorCode(kErrOutOfMemory);
+        client->SetLastErrorCode(RAVOFAX_ERR_OUT_OF_MEMORY);
     } catch (...) {
     }
 }

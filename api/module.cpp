@@ -6,6 +6,7 @@
 #include "events/download_address.h"
 #include "log/fax_log.h"
 #include "platform/platform.h"
+#include "session/session.h"
 
 using namespace ravofax;
 
@@ -24,7 +25,7 @@ bool RavoFaxModuleStartup() {
     if (g_pFaxClient) return true;
     LoadDownloadHost();
     OpenCallbacks();
-    g_pFaxClient = new (std::nothrow) CVelomaFaxClient;
+    g_pFaxClient = session::NewClient();
     return g_pFaxClient != nullptr;
 }
 
@@ -34,11 +35,13 @@ void RavoFaxModuleShutdown(bool process_exiting) {
         // client once it is being destroyed.
         CloseCallbacks(process_exiting);
         try {
-            client->ExitVelomaFax();
+            session::ExitVelomaFax(*client);
         } catch (...) {
         }
         g_pFaxClient = nullptr;
-        delete client;
+        // Nothing is logged once the client's destruction has begun.
+        if (g_pFaxLog) g_pFaxLog->Shutdown();
+        session::DeleteClient(client);
     }
     if (g_socketsStarted) {
         platform::SocketsCleanup();

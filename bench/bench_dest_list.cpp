@@ -93,7 +93,7 @@ DestAddrList* ListOf(int64_t n) {
 void BM_MakeDestAddrString(benchmark::State& state) {
     const DestAddrList& list = *ListOf(state.range(0));
     for (auto _ : state) {
-        std::string text = ravofax::MakeDestAddrString(list);
+        const std::string& text = ravofax::MakeDestAddrString(list);
         benchmark::DoNotOptimize(text.data());
     }
 }

@@ -14,9 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* kName = "CVelomaFaxClient::AddDestAddr";
-const char* kMsg = "[FAX ADD ADDR] FAX NUMBER  : %s";
+constexpr const char* kName = "CVelomaFaxClient::AddDestAddr";
+constexpr const char* kMsg = "[FAX ADD ADDR] FAX NUMBER  : %s";
 const char* kArg = "0212345678";
+constexpr ravofax::Logger kLog(kName);
 
 struct LogDir {
     LogDir() {
@@ -32,7 +33,7 @@ void BM_WriteLogOn(benchmark::State& state) {
     ravofax::CFaxLog log;
     ravofax::g_pFaxLog = &log;
     log.OpenLog(d.dir.string(), 1);
-    for (auto _ : state) FAXLOG(kName, kMsg, kArg);
+    for (auto _ : state) kLog(kMsg, kArg);
     ravofax::g_pFaxLog = nullptr;
     // A writer that cannot reach its file would look fast.
     if (fs::is_empty(d.dir)) state.SkipWithError("no line reached the log file");
@@ -66,7 +67,7 @@ void BM_FileSequenceFloor(benchmark::State& state) {
 void BM_WriteLogOff(benchmark::State& state) {
     ravofax::CFaxLog log;
     ravofax::g_pFaxLog = &log;
-    for (auto _ : state) FAXLOG(kName, kMsg, kArg);
+    for (auto _ : state) kLog(kMsg, kArg);
     ravofax::g_pFaxLog = nullptr;
 }
 

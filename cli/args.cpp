@@ -1,6 +1,9 @@
-#include "cli/args.h"
+#include "args.h"
 
-#include "cli/encoding.h"
+#include <climits>
+
+#include "encoding.h"
+#include "output.h"
 
 namespace cli {
 
@@ -96,6 +99,56 @@ bool ParseInt(std::string_view s, long long min, long long max, long long& out) 
     if (v < min || v > max) return false;
     out = v;
     return true;
+}
+
+bool ParseDecimal(std::string_view s, long long min, long long max, long long& out) {
+    if (!AllDigits(s)) return false;
+    while (s.size() > 1 && s[0] == '0') s.remove_prefix(1);
+    if (s.size() > 18) return false;
+    long long v = 0;
+    for (char c : s) v = v * 10 + (c - '0');
+    if (v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+int IdArgument(const std::string& text, const std::string& name, int min) {
+    long long v = 0;
+    if (!ParseDecimal(text, min, INT_MAX, v)) {
+        const std::string what = min <= 0 ? "a whole number, 0 or more" : "a whole number, 1 or more";
+        throw Failure(kExitUsage, name + " " + text + ": expected " + what + ", written in decimal digits");
+    }
+    return static_cast<int>(v);
+}
+
+int CountArgument(const std::string& text, const std::string& name, int min, int max) {
+    long long v = 0;
+    if (!ParseDecimal(text, min, max, v))
+        throw Failure(kExitUsage, name + " " + text + ": expected a whole number from " + std::to_string(min) +
+                                      " to " + std::to_string(max));
+    return static_cast<int>(v);
+}
+
+double SecondsArgument(const std::string& text, const std::string& name) {
+    const size_t dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    const std::string frac = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    long long w = 0;
+    const bool ok = (whole.empty() ? !frac.empty() : ParseDecimal(whole, 0, 100000000, w)) &&
+                    (dot == std::string::npos || (AllDigits(frac) && frac.size() <= 9));
+    double v = static_cast<double>(w);
+    double scale = 0.1;
+    for (char c : frac) {
+        v += (c - '0') * scale;
+        scale /= 10;
+    }
+    if (!ok || v <= 0)
+        throw Failure(kExitUsage, name + " " + text + ": expected a number of seconds above 0 (such as 90 or 2.5)");
+    return v;
+}
+
+std::string Plural(long long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace cli

@@ -28,7 +28,22 @@ bool IsValidMinute(std::string_view t);
 // YYYYMMDD naming a real day.
 bool IsValidDay(std::string_view t);
 
-// A whole decimal number in [min, max].
+// A whole decimal number in [min, max], with an optional sign.
 bool ParseInt(std::string_view s, long long min, long long max, long long& out);
+// Decimal digits only, leading zeros allowed: no sign, no base prefix, no
+// blanks, no overflow.
+bool ParseDecimal(std::string_view s, long long min, long long max, long long& out);
+
+// An id or count given on the command line (JOB, SUBJOB, MBN, --page ...):
+// decimal, from `min` to 2147483647; anything else is a usage error that
+// names the argument.
+int IdArgument(const std::string& text, const std::string& name, int min = 1);
+// The same, for a bounded number (--lines): the range in words.
+int CountArgument(const std::string& text, const std::string& name, int min, int max);
+// A positive number of seconds, decimal with an optional fraction ("90", "2.5").
+double SecondsArgument(const std::string& text, const std::string& name);
+
+// "1 page", "2 pages".
+std::string Plural(long long n, const char* one, const char* many);
 
 }  // namespace cli

@@ -1,6 +1,6 @@
-#include "cli/csv.h"
+#include "csv.h"
 
-#include "cli/encoding.h"
+#include "encoding.h"
 
 namespace cli {
 
@@ -24,8 +24,10 @@ struct Record {
     int line;
 };
 
-// RFC 4180 records; an unquoted field is trimmed, a quoted one kept as written.
-bool SplitRecords(std::string_view text, std::vector<Record>& out, std::string& error) {
+// RFC 4180 records, handed to `take` one by one; an unquoted field is
+// trimmed, a quoted one kept as written.
+template <class Take>
+bool SplitRecords(std::string_view text, Take take, CsvProblem& problem) {
     size_t i = 0;
     int line = 1;
     while (i < text.size()) {
@@ -36,7 +38,7 @@ bool SplitRecords(std::string_view text, std::vector<Record>& out, std::string& 
         while (!endOfRecord) {
             if (i >= text.size()) {
                 if (quoted) {
-                    error = "line " + std::to_string(rec.line) + ": a quoted field is not closed";
+                    problem = {rec.line, "a quoted field is not closed"};
                     return false;
                 }
                 endOfRecord = true;
@@ -83,29 +85,141 @@ bool SplitRecords(std::string_view text, std::vector<Record>& out, std::string& 
         // Spreadsheets end a sheet with rows of empty cells.
         bool blank = true;
         for (const auto& f : rec.fields) blank = blank && f.empty();
-        if (!blank) out.push_back(std::move(rec));
+        if (!blank) take(rec);
+    }
+    return true;
+}
+
+// How much of a reading's non-ASCII text is Hangul: a CP949 file misread as
+// UTF-8 gives Latin and other letters, UTF-8 misread as CP949 gives Hanja.
+double HangulShare(std::string_view utf8) {
+    size_t other = 0, hangul = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const char32_t cp = NextCodePoint(utf8, i);
+        if (cp < 0x80) continue;
+        if ((cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0x3130 && cp <= 0x318F) || (cp >= 0x1100 && cp <= 0x11FF))
+            ++hangul;
+        else
+            ++other;
+    }
+    return hangul + other == 0 ? 1.0 : static_cast<double>(hangul) / static_cast<double>(hangul + other);
+}
+
+// The line of the first byte where `valid` stops holding for the prefix.
+template <class Valid>
+int FirstBadLine(std::string_view s, Valid valid) {
+    int line = 1;
+    size_t start = 0;
+    for (size_t i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || s[i] == '\n') {
+            if (!valid(s.substr(start, i - start))) return line;
+            ++line;
+            start = i + 1;
+        }
+    }
+    return 1;
+}
+
+bool Decode(std::string_view content, CsvEncoding wanted, std::string& text, std::string& encoding,
+            CsvProblem& problem) {
+    if (content.substr(0, 2) == "\xFF\xFE" || content.substr(0, 2) == "\xFE\xFF") {
+        const bool big = content[0] == '\xFE';
+        encoding = big ? "UTF-16BE" : "UTF-16LE";
+        if (!Utf16ToUtf8(content.substr(2), big, text)) {
+            problem = {0, "the file starts as UTF-16 but is not valid UTF-16"};
+            return false;
+        }
+        return true;
+    }
+    const bool bom = content.substr(0, 3) == "\xEF\xBB\xBF";
+    if (bom) content.remove_prefix(3);
+    const bool utf8 = IsValidUtf8(content);
+    if (wanted == CsvEncoding::Utf8 || bom) {
+        encoding = "UTF-8";
+        if (!utf8) {
+            problem = {FirstBadLine(content, IsValidUtf8), "bytes that are not UTF-8"};
+            return false;
+        }
+        text.assign(content);
+        return true;
+    }
+    const bool cp949 = IsValidCp949(content);
+    if (wanted == CsvEncoding::Cp949) {
+        encoding = "CP949";
+        if (!cp949) {
+            problem = {FirstBadLine(content, IsValidCp949), "bytes that are not CP949"};
+            return false;
+        }
+        text = Cp949ToUtf8(content);
+        return true;
+    }
+    if (!utf8 && !cp949) {
+        problem = {FirstBadLine(content, [](std::string_view l) { return IsValidUtf8(l) || IsValidCp949(l); }),
+                   "bytes that are neither UTF-8 nor CP949"};
+        return false;
+    }
+    std::string asCp949 = cp949 ? Cp949ToUtf8(content) : std::string();
+    if (utf8 && cp949 && HangulShare(asCp949) > HangulShare(content)) {
+        encoding = "CP949";
+        text = std::move(asCp949);
+    } else if (utf8) {
+        encoding = "UTF-8";
+        text.assign(content);
+    } else {
+        encoding = "CP949";
+        text = std::move(asCp949);
     }
     return true;
 }
 
 }  // namespace
 
-CsvResult ReadDestinationsCsv(std::string_view content) {
-    CsvResult result;
-    if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
-    const std::string text = IsValidUtf8(content) ? std::string(content) : Cp949ToUtf8(content);
+std::string ProblemText(const CsvProblem& p) {
+    return p.line > 0 ? "line " + std::to_string(p.line) + ": " + p.reason : p.reason;
+}
 
-    std::vector<Record> records;
-    if (!SplitRecords(text, records, result.error)) return result;
-    for (size_t r = 0; r < records.size(); ++r) {
-        const Record& rec = records[r];
+CsvResult ReadDestinationsCsv(std::string_view content, CsvEncoding encoding, size_t maxProblems,
+                              const RowCheck& check) {
+    CsvResult result;
+    auto problem = [&](CsvProblem p) {
+        if (result.problems.size() < maxProblems)
+            result.problems.push_back(std::move(p));
+        else
+            ++result.moreProblems;
+    };
+    std::string text;
+    CsvProblem p;
+    bool first = true;
+    auto take = [&](Record& rec) {
+        const bool isFirst = first;
+        first = false;
         if (rec.fields.size() < 2) {
-            result.error = "line " + std::to_string(rec.line) + ": expected name,number";
-            result.rows.clear();
-            return result;
+            problem({rec.line, "expected name,number"});
+            return;
         }
-        if (r == 0 && !HasDigit(rec.fields[1])) continue;
-        result.rows.push_back({rec.fields[0], rec.fields[1], rec.line});
+        if (isFirst && !rec.fields[1].empty() && !HasDigit(rec.fields[1])) {
+            result.headerLine = rec.line;
+            result.header = rec.fields[0] + "," + rec.fields[1];
+            return;
+        }
+        if (rec.fields[1].empty()) {
+            problem({rec.line, "no fax number"});
+            return;
+        }
+        CsvDestination d{std::move(rec.fields[0]), std::move(rec.fields[1]), rec.line};
+        if (check) {
+            std::string why = check(d);
+            if (!why.empty()) {
+                problem({rec.line, std::move(why)});
+                return;
+            }
+        }
+        if (result.problems.empty() && result.moreProblems == 0) result.rows.push_back(std::move(d));
+    };
+    if (!Decode(content, encoding, text, result.encoding, p) || !SplitRecords(text, take, p)) problem(p);
+    if (!result.problems.empty() || result.moreProblems > 0) {
+        result.rows.clear();
+        result.error = ProblemText(result.problems[0]);
     }
     return result;
 }

@@ -1,18 +1,4 @@
-#include "cli/encoding.h"
-
-#include <cerrno>
-#include <cstring>
-
-#if defined(_WIN32)
-#include <windows.h>
-// after windows.h, which it needs
-#include <shellapi.h>
-#else
-#include <iconv.h>
-#include <langinfo.h>
-
-#include <clocale>
-#endif
+#include "encoding.h"
 
 namespace cli {
 
@@ -95,6 +81,29 @@ std::string SanitizeUtf8(std::string_view s) {
     return out;
 }
 
+bool Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string& out) {
+    out.clear();
+    if (bytes.size() % 2 != 0) return false;
+    auto unit = [&](size_t i) -> char32_t {
+        const unsigned char a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        return bigEndian ? (a << 8 | b) : (b << 8 | a);
+    };
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        char32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 3 >= bytes.size()) return false;
+            const char32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+            u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            return false;
+        }
+        AppendUtf8(out, u);
+    }
+    return true;
+}
+
 int CodePointWidth(char32_t cp) {
     struct Range {
         char32_t first, last;
@@ -122,7 +131,15 @@ int CodePointWidth(char32_t cp) {
 
 int DisplayWidth(std::string_view utf8) {
     int w = 0;
-    for (size_t i = 0; i < utf8.size();) w += CodePointWidth(NextCodePoint(utf8, i));
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {  // most cells are ASCII: numbers, codes, times
+            w += c >= 0x20 && c != 0x7F;
+            ++i;
+            continue;
+        }
+        w += CodePointWidth(NextCodePoint(utf8, i));
+    }
     return w;
 }
 
@@ -141,190 +158,5 @@ std::string FitWidth(std::string_view utf8, int width) {
     if (width >= 3) out += "...";
     return out;
 }
-
-#if defined(_WIN32)
-
-namespace {
-constexpr UINT kCp949 = 949;
-
-std::wstring MultiToWide(UINT cp, std::string_view s, DWORD flags) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(cp, flags, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    if (n <= 0) return {};
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(cp, flags, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-// False when a character had no form in the code page.
-bool WideToMulti(UINT cp, std::wstring_view w, std::string& out) {
-    out.clear();
-    if (w.empty()) return true;
-    BOOL usedDefault = FALSE;
-    BOOL* pUsed = cp == CP_UTF8 ? nullptr : &usedDefault;
-    const DWORD flags = cp == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const int n = WideCharToMultiByte(cp, flags, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, pUsed);
-    if (n <= 0) return false;
-    out.assign(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(cp, flags, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, pUsed);
-    return !usedDefault;
-}
-}  // namespace
-
-std::wstring Utf8ToWide(std::string_view utf8) { return MultiToWide(CP_UTF8, SanitizeUtf8(utf8), 0); }
-
-std::string WideToUtf8(std::wstring_view wide) {
-    std::string out;
-    WideToMulti(CP_UTF8, wide, out);
-    return out;
-}
-
-std::string Cp949ToUtf8(std::string_view cp949) {
-    // Byte by byte where the strict conversion refuses, so one bad byte
-    // costs one replacement character and not the whole text.
-    std::string out;
-    size_t i = 0;
-    while (i < cp949.size()) {
-        const unsigned char c = static_cast<unsigned char>(cp949[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        std::wstring w;
-        if (i + 1 < cp949.size()) w = MultiToWide(kCp949, cp949.substr(i, 2), MB_ERR_INVALID_CHARS);
-        if (w.size() == 1 && w[0] != 0xFFFD) {
-            std::string u;
-            WideToMulti(CP_UTF8, w, u);
-            out += u;
-            i += 2;
-        } else {
-            out += kReplacementUtf8;
-            ++i;
-        }
-    }
-    return out;
-}
-
-bool Utf8ToCp949(std::string_view utf8, std::string& out) {
-    out.clear();
-    if (!IsValidUtf8(utf8)) return false;
-    return WideToMulti(kCp949, MultiToWide(CP_UTF8, utf8, 0), out);
-}
-
-bool Utf8ToNativePath(std::string_view utf8, std::string& out) {
-    if (!IsValidUtf8(utf8)) return false;
-    return WideToMulti(CP_ACP, MultiToWide(CP_UTF8, utf8, 0), out);
-}
-
-std::vector<std::string> ArgumentsUtf8(int, char**) {
-    std::vector<std::string> args;
-    int n = 0;
-    LPWSTR* wargv = CommandLineToArgvW(GetCommandLineW(), &n);
-    if (!wargv) return args;
-    for (int k = 0; k < n; ++k) args.push_back(WideToUtf8(wargv[k]));
-    LocalFree(wargv);
-    return args;
-}
-
-#else
-
-namespace {
-// One conversion with iconv; a character the target lacks, or a byte the
-// source does not know, is replaced and the conversion goes on.
-std::string Iconv(const char* to, const char* from, std::string_view in, std::string_view replacement,
-                  size_t badInputSkip, bool* lossless) {
-    if (lossless) *lossless = true;
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        if (lossless) *lossless = false;
-        return std::string(in);
-    }
-    std::string out;
-    std::string buf(in);
-    char* src = buf.data();
-    size_t srcLeft = buf.size();
-    char chunk[1024];
-    while (srcLeft > 0) {
-        char* dst = chunk;
-        size_t dstLeft = sizeof chunk;
-        const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(chunk, sizeof chunk - dstLeft);
-        if (r != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) continue;
-        // EILSEQ or EINVAL: a sequence the source or the target cannot take.
-        if (lossless) *lossless = false;
-        out.append(replacement);
-        size_t skip = badInputSkip;
-        if (skip == 0) {
-            // Skip one whole UTF-8 character.
-            size_t i = 0;
-            NextCodePoint(std::string_view(src, srcLeft), i);
-            skip = i;
-        }
-        skip = skip > srcLeft ? srcLeft : skip;
-        src += skip;
-        srcLeft -= skip;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    char* dst = chunk;
-    size_t dstLeft = sizeof chunk;
-    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
-    out.append(chunk, sizeof chunk - dstLeft);
-    iconv_close(cd);
-    return out;
-}
-
-bool IsUtf8Name(const std::string& cs) { return cs == "UTF-8" || cs == "utf8" || cs == "UTF8" || cs == "utf-8"; }
-}  // namespace
-
-std::string Cp949ToUtf8(std::string_view cp949) { return Iconv("UTF-8", "CP949", cp949, kReplacementUtf8, 1, nullptr); }
-
-bool Utf8ToCp949(std::string_view utf8, std::string& out) {
-    out.clear();
-    if (!IsValidUtf8(utf8)) return false;
-    bool lossless = true;
-    out = Iconv("CP949", "UTF-8", utf8, "?", 0, &lossless);
-    return lossless;
-}
-
-bool Utf8ToNativePath(std::string_view utf8, std::string& out) {
-    out.assign(utf8);
-    return true;
-}
-
-std::string TerminalCodeset() {
-    static const std::string cs = [] {
-        const char* saved = setlocale(LC_CTYPE, nullptr);
-        std::string keep = saved ? saved : "C";
-        setlocale(LC_CTYPE, "");
-        std::string name = nl_langinfo(CODESET);
-        setlocale(LC_CTYPE, keep.c_str());
-        if (name.empty() || name == "ANSI_X3.4-1968" || name == "ASCII" || name == "US-ASCII")
-            return std::string("UTF-8");
-        return name;
-    }();
-    return cs;
-}
-
-std::string Utf8ToCodeset(std::string_view utf8, const std::string& codeset) {
-    if (IsUtf8Name(codeset)) return SanitizeUtf8(utf8);
-    return Iconv(codeset.c_str(), "UTF-8", SanitizeUtf8(utf8), "?", 0, nullptr);
-}
-
-std::vector<std::string> ArgumentsUtf8(int argc, char** argv) {
-    const std::string cs = TerminalCodeset();
-    std::vector<std::string> args;
-    for (int k = 0; k < argc; ++k) {
-        std::string_view a(argv[k]);
-        if (IsUtf8Name(cs))
-            args.emplace_back(a);
-        else
-            args.push_back(Iconv("UTF-8", cs.c_str(), a, kReplacementUtf8, 1, nullptr));
-    }
-    return args;
-}
-
-#endif
 
 }  // namespace cli

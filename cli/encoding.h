@@ -1,5 +1,6 @@
 // Text across the program is UTF-8; the module speaks CP949 and the terminal
-// speaks whatever its locale (or console) says. These are the crossings.
+// speaks whatever its locale (or console) says. These are the crossings; the
+// ones that need the system's converters live in os_posix.cpp / os_win32.cpp.
 #pragma once
 
 #include <string>
@@ -12,10 +13,15 @@ namespace cli {
 std::string Cp949ToUtf8(std::string_view cp949);
 // False when some character has no CP949 form (or the input is not UTF-8).
 bool Utf8ToCp949(std::string_view utf8, std::string& out);
+// Strict: false when some byte sequence is no CP949 character.
+bool IsValidCp949(std::string_view s);
 
 bool IsValidUtf8(std::string_view s);
 // Invalid sequences become U+FFFD.
 std::string SanitizeUtf8(std::string_view s);
+// UTF-16 bytes (little- or big-endian) to UTF-8; false on a lone surrogate
+// or an odd byte count.
+bool Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string& out);
 
 // Decodes one code point at s[i] and advances i; U+FFFD for a bad sequence.
 char32_t NextCodePoint(std::string_view s, size_t& i);

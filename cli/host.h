@@ -1,32 +1,33 @@
-// The program's hold on the module: the fax client library loaded from
-// --lib, the log switched on with --log, the session opened, and all of it
-// undone in reverse on every way out.
+// The program's hold on the module: the fax client library loaded from the
+// library folder, the log switched on with --log, the session opened, and
+// all of it undone in reverse on every way out.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
-#include "cli/events.h"
-#include "cli/output.h"
+#include "events.h"
+#include "output.h"
 
 namespace cli {
 
-struct CommonOptions {
-    std::string lib;      // UTF-8; empty: the stand-in installed with the program
+// What a command runs with, resolved from the command line, the
+// environment and the settings file, in that order.
+struct Settings {
+    std::string lib;      // absolute, UTF-8
     std::string user;     // UTF-8
     std::string session;  // never shown, never logged
+    std::string saveDir;  // default of watch --save; empty for none
+    std::string viewer;   // empty: the desktop's own
     bool log = false;
-    bool json = false;
 };
 
-std::filesystem::path PathOf(const std::string& utf8);
-// The directory the program runs from, UTF-8.
-std::string ProgramDir();
-// The default of --lib: the bundled stand-in, found relative to the program.
+// The default library folder: the bundled stand-in, found relative to the program.
 std::string DefaultLibDir();
 std::string AbsolutePath(const std::string& utf8);
-bool IsRegularFile(const std::string& utf8);
-bool IsDirectory(const std::string& utf8);
+
+// The library in that folder is the bundled stand-in, which simulates the
+// service on this machine.
+bool IsStandIn(const std::string& libDir);
 
 // The module's last error as a Failure of the right exit code, with a hint
 // where one helps.
@@ -36,7 +37,7 @@ std::string LastMessage();
 
 class Host {
 public:
-    explicit Host(const CommonOptions& opt);
+    Host(const Settings& s, const Output& out);
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -47,12 +48,12 @@ public:
     void Open();
     // Routes the module's messages of the chosen kinds to the window.
     void Listen(EventWindow& w, bool sendResults, bool received);
-    const std::string& libDir() const { return m_libDir; }
-    const std::string& user() const { return m_opt.user; }
+    const std::string& libDir() const { return m_s.lib; }
+    const std::string& user() const { return m_s.user; }
 
 private:
-    CommonOptions m_opt;
-    std::string m_libDir;
+    Settings m_s;
+    const Output& m_out;
     bool m_init = false;
     bool m_login = false;
     bool m_listening = false;

@@ -1,9 +1,9 @@
-#include "cli/json.h"
+#include "json.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "cli/encoding.h"
+#include "encoding.h"
 
 namespace cli {
 
@@ -86,6 +86,14 @@ JsonObject& JsonObject::AddNull(std::string_view key) {
     Key(key);
     m_body += "null";
     return *this;
+}
+
+JsonObject& JsonObject::AddText(std::string_view key, std::string_view utf8) {
+    return utf8.empty() ? AddNull(key) : Add(key, utf8);
+}
+
+JsonObject& JsonObject::AddIf(std::string_view key, bool present, int64_t n) {
+    return present ? Add(key, n) : AddNull(key);
 }
 
 JsonObject& JsonObject::AddRaw(std::string_view key, std::string_view json) {

@@ -17,6 +17,10 @@ public:
     JsonObject& Add(std::string_view key, double x);
     JsonObject& Add(std::string_view key, bool b);
     JsonObject& AddNull(std::string_view key);
+    // null for an empty text.
+    JsonObject& AddText(std::string_view key, std::string_view utf8);
+    // A number, or null when absent.
+    JsonObject& AddIf(std::string_view key, bool present, int64_t n);
     // A value that is JSON already: another object or an array.
     JsonObject& AddRaw(std::string_view key, std::string_view json);
     std::string Str() const { return m_body + "}"; }

@@ -1,116 +1,81 @@
-// CVelomaFaxClient: the one object that holds all state of the module.
+// CVelomaFaxClient: the one object that holds all state of the module. The
+// operations are functions of their folders (session/, submit/, query/,
+// events/) that work on it through the accessors below.
 #pragma once
 
 #include <atomic>
-#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "RavoFax.h"
-#include "client/error_table.h"
-#include "interface/lumio_api.h"
-#include "events/event_store.h"
-#include "log/fax_log.h"
 #include "platform/platform.h"
-#include "submit/dest_list.h"
 
 namespace ravofax {
 
+// What the client holds without knowing it: each is defined where its
+// operations are, and made with its deleter by session::NewClient.
+class DestAddrList;                        // submit/dest_list.h
+template <class Record> class EventStore;  // events/event_store.h
+template <class T>
+using Owned = std::unique_ptr<T, void (*)(T*)>;
+
+using SendDetailStore = EventStore<tag_FAX_SEND_DETAIL_INFO>;
+using RecvDetailStore = EventStore<tag_FAX_RECV_DETAIL_INFO>;
+
 class CVelomaFaxClient {
 public:
-    CVelomaFaxClient();
-    ~CVelomaFaxClient();
+    struct Stores {
+        Owned<DestAddrList> destAddrs;
+        Owned<SendDetailStore> sendDetails;
+        Owned<RecvDetailStore> recvDetails;
+    };
+    explicit CVelomaFaxClient(Stores stores) noexcept;
     CVelomaFaxClient(const CVelomaFaxClient&) = delete;
     CVelomaFaxClient& operator=(const CVelomaFaxClient&) = delete;
 
-    // Library loading.
-    int InitVelomaFax(const char* szFaxLibDir);
-    void ExitVelomaFax();
+    // The fax client library: loaded by init, freed by exit.
+    platform::LibHandle FaxLib() const { return m_hFaxLib; }
+    bool IsInit() const { return m_hFaxLib != nullptr; }
+    void SetFaxLib(platform::LibHandle lib) { m_hFaxLib = lib; }
+    // Its directory as the last init named it (or the current one of that moment).
+    const std::string& FaxLibDir() const { return m_strFaxLibDir; }
+    void SetFaxLibDir(std::string dir) { m_strFaxLibDir = std::move(dir); }
 
-    // Session.
-    int VelomaFaxLogin(int nBindValue1, int nBindValue2, const char* szUserId, const char* szSessionId);
-    void VelomaFaxLogout();
+    // The session at the service. A login attempt that reaches the library
+    // records its values, a failed one included; only a successful one opens
+    // the session. Ending it puts back the values of construction.
+    bool IsLoggedIn() const { return m_bLogin != 0; }
+    const std::string& UserId() const { return m_strUserId; }
+    const std::string& SessionId() const { return m_strSessionId; }
+    void RecordLogin(int nBindValue1, int nBindValue2, const char* szUserId, const char* szSessionId);
+    void OpenSession() { m_bLogin = 1; }
+    void EndSession();
 
-    // Last error.
+    // The last error: a code and its message from the fixed table.
     void SetLastErrorCode(int code) noexcept;
     int LastErrorCode() const { return m_nLastErrorCode; }
     const char* LastErrorMsg() const { return m_strLastErrorMsg; }
 
-    // Destination list.
-    int AddDestAddr(const char* szName, const char* szFaxNumber);
-    int ClearDestAddr();
-    int GetDestAddr(tag_FAX_DEST_ADDR_LIST* pDestAddrList);
-    int DestAddrCount() const { return static_cast<int>(m_lstDestAddr.size()); }
-    const DestAddrList& DestAddrs() const { return m_lstDestAddr; }
+    // The host's windows for the two kinds of event; read on the library's threads.
+    struct EventTarget {
+        RavoFaxWnd wnd;
+        unsigned int msg;
+    };
+    void SetSendEventTarget(RavoFaxWnd hWnd, unsigned int uMsg);
+    void SetRecvEventTarget(RavoFaxWnd hWnd, unsigned int uMsg);
+    EventTarget SendEventTarget() const { return {m_hSendEventWnd.load(), m_uSendEventMsg.load()}; }
+    EventTarget RecvEventTarget() const { return {m_hRecvEventWnd.load(), m_uRecvEventMsg.load()}; }
 
-    // Submission.
-    int VelomaFaxSend(int nMsgId, int nJobType, int nFeeType, const char* szSubject, const char* szFilePath,
-                      int* pnRetMsgId, int* pnRetJobId, int* pnRetJobType, int* pnRetPages);
-    int VelomaFaxReserve(int nMsgId, int nJobType, int nFeeType, const char* szSubject, const char* szFilePath,
-                         const char* szReserveTime, int* pnRetMsgId, int* pnRetJobId, int* pnRetJobType,
-                         int* pnRetPages);
-    int VelomaFaxReSend(int nJobId, int nSubJobId);
-    int VelomaFaxJobCancel(int nJobId, int nSubJobId);
+    // The held stores.
+    DestAddrList& DestAddrs() const { return *m_lstDestAddr; }
+    SendDetailStore& SendDetails() const { return *m_lstSendDetail; }
+    RecvDetailStore& RecvDetails() const { return *m_lstRecvDetail; }
 
-    // Queries.
-    int VelomaFaxJobList(int nPageLines, int nPageIndex, const char* szStartTime, const char* szEndTime,
-                         tag_FAX_JOBID_LIST* pJobIdList);
-    int GetJobIDInfo(tag_FAX_JOBID_INFO* pInfo, char* szJobInfo);
-    int VelomaFaxJobInfo(int nJobId, int nSubJobId);
-    int VelomaFaxJobStatusInfo(int nJobId, tag_FAX_JOB_STATUS_INFO* pJobStatusInfo);
-    int GetJobStatusInfo(tag_FAX_JOB_STATUS_INFO* pInfo, char* szJobInfo);
-    int VelomaFaxMbnNew(int nPageLines, int nPageIndex, const char* szStartTime, const char* szEndTime,
-                        tag_FAX_MBN_INFO_LIST* pMbnInfoList);
-    int VelomaFaxMbnList(int nPageLines, int nPageIndex, int nStartTime, int nEndTime,
-                         tag_FAX_MBN_INFO_LIST* pMbnInfoList);
-    int VelomaFaxMbnInfo(int nMbnArg);
-    int GetMbnInfo(tag_FAX_MBN_INFO* pInfo, char* szMbnInfo);
-    int VelomaFaxConfig(int nUseInfoMail, const char* szMail, int nUseInfoSms, const char* szSms,
-                        int nUseInfoMobile, const char* szMobile);
-
-    // Events (called from the library's threads).
-    void VelomaFaxSendDetail(const char* szJobType, int nJobId, int nSubJobId, const char* szDestAddr,
-                             int nRetCode, const char* szStartTime, const char* szEndTime, int nDuration,
-                             int nPages, int nFee, const char* szDownFile, const char* szRecvId);
-    void VelomaFaxRecvDetail(const char* szMbnNo, int nJobId, int nSubJobId, const char* szSndAddr,
-                             int nRetCode, const char* szStartTime, const char* szEndTime, int nDuration,
-                             int nPages, int nFee, const char* szDownFile, int nMsgId);
-    void SetSendEvent(RavoFaxWnd hWnd, unsigned int uMsg);
-    void SetRecvEvent(RavoFaxWnd hWnd, unsigned int uMsg);
-
-    // Stored event records.
-    int VelomaFaxSendDetailInfo(uint64_t posDetail, tag_FAX_SEND_DETAIL_INFO* pSendDetailInfo);
-    int VelomaFaxRecvDetailInfo(uint64_t posDetail, tag_FAX_RECV_DETAIL_INFO* pRecvDetailInfo);
-    void VelomaFaxRmvSendDetail(uint64_t posDetail);
-    void VelomaFaxRmvRecvDetail(uint64_t posDetail);
-    void RemoveAllSendDetailList();
-    void RemoveAllRecvDetailList();
-
-    // Log switch.
-    void VelomaFaxDebug(int nDebug);
-
-    bool IsInit() const { return m_hFaxLib != nullptr; }
+    // The value last given to the log switch.
+    int Debug() const { return m_nDebug; }
+    void SetDebug(int nDebug) { m_nDebug = nDebug; }
 
 private:
-    // The shared frame of an operation that reaches the library. Each check
-    // logs its text and sets its code when it fails, and answers false.
-    // A null failText logs nothing for that check.
-    void BeginOp(const char* logName, int line);
-    bool RequireLib(const char* logName, int line, const char* failText);
-    bool RequireArgs(bool present, const char* logName, int line, const char* failText);
-    bool RequireLogin(const char* logName, int line, const char* failText);
-    // Entry points are looked up at every use, never cached.
-    template <class Fn>
-    Fn LookUp(const char* entryName, const char* logName, int line, const char* failText) {
-        Fn fn = reinterpret_cast<Fn>(platform::FindSymbol(m_hFaxLib, entryName));
-        if (!fn) {
-            if (failText) WriteLog(logName, line, "%s", failText);
-            SetLastErrorCode(kErrFunctionNotFound);
-        }
-        return fn;
-    }
-
-public:
-    // Members, in the order of the interface description.
     std::string m_strUserId;
     std::string m_strSessionId;
     int m_nBindValue1 = -1;
@@ -120,13 +85,13 @@ public:
     int m_nLastErrorCode = 0;
     // Points into the fixed message table: setting an error never allocates.
     const char* m_strLastErrorMsg = "";
-    DestAddrList m_lstDestAddr;
+    Owned<DestAddrList> m_lstDestAddr;
     std::atomic<RavoFaxWnd> m_hSendEventWnd{nullptr};
     std::atomic<RavoFaxWnd> m_hRecvEventWnd{nullptr};
     std::atomic<unsigned int> m_uSendEventMsg{0};
     std::atomic<unsigned int> m_uRecvEventMsg{0};
-    EventStore<tag_FAX_SEND_DETAIL_INFO> m_lstSendDetail{0};
-    EventStore<tag_FAX_RECV_DETAIL_INFO> m_lstRecvDetail{1};
+    Owned<SendDetailStore> m_lstSendDetail;
+    Owned<RecvDetailStore> m_lstRecvDetail;
     std::string m_strFaxLibDir;
     int m_nDebug = 0;
 };

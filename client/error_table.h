@@ -1,26 +1,25 @@
-// The fixed table of error codes and their Korean (CP949) messages.
+// The fixed table of error codes and their Korean (CP949) messages. The codes
+// are the RAVOFAX_OK and RAVOFAX_ERR_... names of RavoFax.h: the module's own
+// from 3500 up, every other the service's, stored unchanged.
 #pragma once
+
+#include <span>
 
 #include "RavoFax.h"
 
 namespace ravofax {
 
-// Module's own codes (3500 and up); every other code is the service's, stored unchanged.
-enum ErrorCode : int {
-    kErrNone = RAVOFAX_OK,
-    kErrNotLoggedIn = RAVOFAX_ERR_NOT_LOGGED_IN,
-    kErrParameter = RAVOFAX_ERR_PARAMETER,
-    kErrAlreadyLoggedIn = RAVOFAX_ERR_ALREADY_LOGGED_IN,
-    kErrNotInitialized = RAVOFAX_ERR_NOT_INITIALIZED,
-    kErrFunctionNotFound = RAVOFAX_ERR_FUNCTION_NOT_FOUND,
-    kErrConfNotFound = RAVOFAX_ERR_CONF_NOT_FOUND,
-    kErrLibNotFound = RAVOFAX_ERR_LIB_NOT_FOUND,
-    kErrLibNotLoaded = RAVOFAX_ERR_LIB_NOT_LOADED,
-    kErrOutOfMemory = RAVOFAX_ERR_OUT_OF_MEMORY,
-    kErrAlreadyRegistered = RAVOFAX_ERR_ALREADY_REGISTERED,
+struct ErrorEntry {
+    int code;
+    const char* name;     // as RavoFax.h names the code
+    const char* message;  // CP949 bytes
 };
 
-// The CP949 message of a code; every code outside the table gets the text of 16.
+// The CP949 message of a code; every code outside the table gets the text of
+// RAVOFAX_ERR_OTHER.
 const char* ErrorMessage(int code);
+
+// Every row, in the order of RavoFax.h.
+std::span<const ErrorEntry> ErrorTable();
 
 }  // namespace ravofax

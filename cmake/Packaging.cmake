@@ -12,11 +12,16 @@ install(TARGETS RavoFax EXPORT RavoFaxTargets
 install(FILES ${PROJECT_SOURCE_DIR}/include/RavoFax.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md ${PROJECT_SOURCE_DIR}/docs/json.md DESTINATION .)
+  set(RAVOFAX_BINDINGS_INSTALL_DIR bindings)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md ${PROJECT_SOURCE_DIR}/docs/json.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  set(RAVOFAX_BINDINGS_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/RavoFax/bindings)
 endif()
+# The bindings for hosts that are not C: one source file each, copied into the host.
+install(FILES ${PROJECT_SOURCE_DIR}/bindings/dotnet/RavoFax.cs DESTINATION ${RAVOFAX_BINDINGS_INSTALL_DIR}/dotnet)
+install(FILES ${PROJECT_SOURCE_DIR}/bindings/python/ravofax.py DESTINATION ${RAVOFAX_BINDINGS_INSTALL_DIR}/python)
 
 # The stand-in and its sample lumio.conf: beside ravofax.exe in the ZIP (the
 # command's last fallback), in a folder of its own under lib/ on Linux, which
@@ -38,9 +43,13 @@ if(TARGET lumio_standin)
   endif()
 endif()
 if(TARGET ravofax AND NOT WIN32)
-  # The command finds libRavoFax.so wherever the tree is unpacked.
+  # The command finds libRavoFax.so wherever the tree is unpacked, and beside
+  # itself in the build tree. One run path for both: the one CMake would
+  # rewrite at install time is padded with an empty element, which the
+  # loader reads as the current directory.
   file(RELATIVE_PATH RAVOFAX_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-  set_target_properties(ravofax PROPERTIES INSTALL_RPATH "$ORIGIN/${RAVOFAX_BIN_TO_LIB}")
+  set_target_properties(ravofax PROPERTIES BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "$ORIGIN/${RAVOFAX_BIN_TO_LIB}:$ORIGIN")
 endif()
 
 if(WIN32)
@@ -72,8 +81,9 @@ else()
   set(CPACK_SYSTEM_NAME linux-x86_64)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-  # The bundled stand-in keeps its state with the system's SQLite.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libstdc++6, libc6, libsqlite3-0")
+  # The command downloads with libcurl; the stand-in keeps its state with the
+  # system's SQLite, reads documents and serves them through Debian's libraries.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libstdc++6, libc6, libcurl4, libsqlite3-0, libqpdf29, libtiff6, libcpp-httplib0.11")
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   # The .deb installs under /usr; the tarball unpacks to bin/, lib/, include/.
   configure_file(${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake.in ${CMAKE_BINARY_DIR}/CPackOptions.cmake @ONLY)

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "client/client.h"
+#include "events/events.h"
 
 namespace ravofax {
 
@@ -42,8 +43,8 @@ extern "C" int LUMIO_CALL FaxSendDetailCallback(const char* szJobType, int nJobI
     try {
         CallbackScope scope;
         if (CVelomaFaxClient* c = scope.client())
-            c->VelomaFaxSendDetail(szJobType, nJobId, nSubJobId, szDestAddr, nRetCode, szStartTime, szEndTime,
-                                   nDuration, nPages, nFee, szDownFile, szRecvId);
+            events::OnSendDetail(*c, szJobType, nJobId, nSubJobId, szDestAddr, nRetCode, szStartTime, szEndTime,
+                                 nDuration, nPages, nFee, szDownFile, szRecvId);
     } catch (...) {
         // The event is dropped; the library is never told of a failure.
     }
@@ -57,8 +58,8 @@ extern "C" int LUMIO_CALL FaxRecvDetailCallback(const char* szMbnNo, int nJobId,
     try {
         CallbackScope scope;
         if (CVelomaFaxClient* c = scope.client())
-            c->VelomaFaxRecvDetail(szMbnNo, nJobId, nSubJobId, szSndAddr, nRetCode, szStartTime, szEndTime,
-                                   nDuration, nPages, nFee, szDownFile, nMsgId);
+            events::OnRecvDetail(*c, szMbnNo, nJobId, nSubJobId, szSndAddr, nRetCode, szStartTime, szEndTime,
+                                 nDuration, nPages, nFee, szDownFile, nMsgId);
     } catch (...) {
     }
     return 1;

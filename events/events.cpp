@@ -1,25 +1,18 @@
 // Send results and received faxes: stored as records, announced by window message.
+#include "events/events.h"
+
 #include <cstdio>
 #include <memory>
 #include <new>
 
-#include "client/client.h"
 #include "client/text_util.h"
 #include "events/download_address.h"
+#include "events/event_store.h"
 #include "log/fax_log.h"
 
-namespace ravofax {
+namespace ravofax::events {
 
 namespace {
-constexpr const char* kSendLog = "CVelomaFaxClient::VelomaFaxSendDetail";
-constexpr const char* kRecvLog = "CVelomaFaxClient::VelomaFaxRecvDetail";
-constexpr const char* kSendInfoLog = "CVelomaFaxClient::VelomaFaxSendDetailInfo";
-constexpr const char* kRecvInfoLog = "CVelomaFaxClient::VelomaFaxRecvDetailInfo";
-constexpr const char* kRmvSendLog = "CVelomaFaxClient::VelomaFaxRmvSendDetail";
-constexpr const char* kRmvRecvLog = "CVelomaFaxClient::VelomaFaxRmvRecvDetail";
-constexpr const char* kRmvAllSendLog = "CVelomaFaxClient::RemoveAllSendDetailList";
-constexpr const char* kRmvAllRecvLog = "CVelomaFaxClient::RemoveAllRecvDetailList";
-
 // The ten fields both records begin with, in the same places.
 struct SharedArgs {
     const char* number;
@@ -47,61 +40,66 @@ void FillShared(R& r, int& first, char (&addr)[N], const SharedArgs& a) {
 
 // The copy, removal and clearing of stored records, with each list's texts.
 struct DetailTexts {
-    const char* infoLog;
-    const char* nullText;
-    const char* notFound;
-    const char* found;
-    const char* rmvLog;
-    const char* rmvPrefix;
-    const char* allLog;
-    const char* allText;
+    Logger info;
+    CheckedFormat<> nullArg;
+    CheckedFormat<> notFound;
+    CheckedFormat<> found;
+    Logger rmv;
+    CheckedFormat<unsigned> removed;
+    Logger all;
+    CheckedFormat<> allRemoved;
 };
 
-constexpr DetailTexts kSendTexts = {kSendInfoLog,
-                                    "[FAX GET SEND DETAIL INFO] POS OR SEND DETAIL INFO IS NULL",
-                                    "[FAX GET SEND DETAIL] NOT FOUND SEND DETAIL INFO",
-                                    "[FAX GET SEND DETAIL] OK",
-                                    kRmvSendLog,
-                                    "[ FAX RMV SEND DETAIL] POS : ",
-                                    kRmvAllSendLog,
-                                    "[FAX RMV ALL SEND DETAIL LIST]"};
-constexpr DetailTexts kRecvTexts = {kRecvInfoLog,
-                                    "[FAX GET RECV DETAIL INFO] POS OR RECV DETAIL INFO IS NULL",
-                                    "[FAX GET RECV DETAIL] NOT FOUND RECV DETAIL INFO",
-                                    "[FAX GET RECV DETAIL] OK",
-                                    kRmvRecvLog,
-                                    "[ FAX RMV RECV DETAIL] POS : ",
-                                    kRmvAllRecvLog,
-                                    "[FAX RMV ALL RECV DETAIL LIST]"};
+// "[ FAX RMV ...]" with its blank is the line hosts' log parsers have always seen: it stays.
+constexpr DetailTexts kSendTexts = {
+    .info = Logger("CVelomaFaxClient::VelomaFaxSendDetailInfo"),
+    .nullArg = "[FAX GET SEND DETAIL INFO] POS OR SEND DETAIL INFO IS NULL",
+    .notFound = "[FAX GET SEND DETAIL] NOT FOUND SEND DETAIL INFO",
+    .found = "[FAX GET SEND DETAIL] OK",
+    .rmv = Logger("CVelomaFaxClient::VelomaFaxRmvSendDetail"),
+    .removed = "[ FAX RMV SEND DETAIL] POS : 0x%08x",
+    .all = Logger("CVelomaFaxClient::RemoveAllSendDetailList"),
+    .allRemoved = "[FAX RMV ALL SEND DETAIL LIST]",
+};
+constexpr DetailTexts kRecvTexts = {
+    .info = Logger("CVelomaFaxClient::VelomaFaxRecvDetailInfo"),
+    .nullArg = "[FAX GET RECV DETAIL INFO] POS OR RECV DETAIL INFO IS NULL",
+    .notFound = "[FAX GET RECV DETAIL] NOT FOUND RECV DETAIL INFO",
+    .found = "[FAX GET RECV DETAIL] OK",
+    .rmv = Logger("CVelomaFaxClient::VelomaFaxRmvRecvDetail"),
+    .removed = "[ FAX RMV RECV DETAIL] POS : 0x%08x",
+    .all = Logger("CVelomaFaxClient::RemoveAllRecvDetailList"),
+    .allRemoved = "[FAX RMV ALL RECV DETAIL LIST]",
+};
 
 template <class R>
 int CopyDetail(const EventStore<R>& store, const DetailTexts& t, uint64_t pos, R* out) {
-    WriteLog(t.infoLog, __LINE__, "");
+    t.info("");
     if (pos == 0 || !out) {
-        WriteLog(t.infoLog, __LINE__, "%s", t.nullText);
+        t.info(t.nullArg);
         return 0;
     }
     R copy;
     if (!store.Copy(pos, &copy)) {
-        WriteLog(t.infoLog, __LINE__, "%s", t.notFound);
+        t.info(t.notFound);
         return 0;
     }
-    WriteLog(t.infoLog, __LINE__, "%s", t.found);
+    t.info(t.found);
     *out = copy;
     return 1;
 }
 
 template <class R>
 void RemoveDetail(EventStore<R>& store, const DetailTexts& t, uint64_t pos) {
-    WriteLog(t.rmvLog, __LINE__, "");
-    if (store.Remove(pos)) WriteLog(t.rmvLog, __LINE__, "%s0x%08x", t.rmvPrefix, static_cast<unsigned>(pos));
+    t.rmv("");
+    if (store.Remove(pos)) t.rmv(t.removed, static_cast<unsigned>(pos));
 }
 
 template <class R>
 void RemoveAll(EventStore<R>& store, const DetailTexts& t) {
-    WriteLog(t.allLog, __LINE__, "");
+    t.all("");
     store.Clear();
-    WriteLog(t.allLog, __LINE__, "%s", t.allText);
+    t.all(t.allRemoved);
 }
 
 template <size_t N>
@@ -114,24 +112,17 @@ void FillRecvFile(char (&field)[N], const char* addr, const char* startTime, con
 }
 }  // namespace
 
-void CVelomaFaxClient::SetSendEvent(RavoFaxWnd hWnd, unsigned int uMsg) {
-    m_hSendEventWnd.store(hWnd);
-    m_uSendEventMsg.store(uMsg);
-}
+void SetSendEvent(CVelomaFaxClient& c, RavoFaxWnd hWnd, unsigned int uMsg) { c.SetSendEventTarget(hWnd, uMsg); }
 
-void CVelomaFaxClient::SetRecvEvent(RavoFaxWnd hWnd, unsigned int uMsg) {
-    m_hRecvEventWnd.store(hWnd);
-    m_uRecvEventMsg.store(uMsg);
-}
+void SetRecvEvent(CVelomaFaxClient& c, RavoFaxWnd hWnd, unsigned int uMsg) { c.SetRecvEventTarget(hWnd, uMsg); }
 
-void CVelomaFaxClient::VelomaFaxSendDetail(const char* szJobType, int nJobId, int nSubJobId, const char* szDestAddr,
-                                           int nRetCode, const char* szStartTime, const char* szEndTime,
-                                           int nDuration, int nPages, int nFee, const char* szDownFile,
-                                           const char* szRecvId) {
-    RavoFaxWnd wnd = m_hSendEventWnd.load();
-    unsigned int msg = m_uSendEventMsg.load();
-    if (!wnd || msg == 0) return;
-    WriteLog(kSendLog, __LINE__, "");
+void OnSendDetail(CVelomaFaxClient& c, const char* szJobType, int nJobId, int nSubJobId, const char* szDestAddr,
+                  int nRetCode, const char* szStartTime, const char* szEndTime, int nDuration, int nPages, int nFee,
+                  const char* szDownFile, const char* szRecvId) {
+    const CVelomaFaxClient::EventTarget target = c.SendEventTarget();
+    if (!target.wnd || target.msg == 0) return;
+    static constexpr Logger log("CVelomaFaxClient::VelomaFaxSendDetail");
+    log("");
 
     std::unique_ptr<tag_FAX_SEND_DETAIL_INFO> rec(new (std::nothrow) tag_FAX_SEND_DETAIL_INFO());
     if (!rec) return;
@@ -142,34 +133,33 @@ void CVelomaFaxClient::VelomaFaxSendDetail(const char* szJobType, int nJobId, in
                  IsMobileNumber(r.szDestAddr) ? "%s(%s).csd" : "%s(%s).tiff");
     CopyField(r.szRecvId, szRecvId);
 
-    WriteLog(kSendLog, __LINE__, "%s", kSeparatorLine);
-    WriteLog(kSendLog, __LINE__, "[FAX SEND DETAIL] RECV");
-    WriteLog(kSendLog, __LINE__, "[FAX SEND DETAIL] JOB TYPE   : %d", r.nJobType);
-    WriteLog(kSendLog, __LINE__, "[FAX SEND DETAIL] JOB ID     : %d", r.nJobId);
-    WriteLog(kSendLog, __LINE__, "[FAX SEND DETAIL] SUB JOB ID : %d", r.nSubJobId);
-    WriteLog(kSendLog, __LINE__, "[FAX SEND DETAIL] DEST ADDR  : %s", r.szDestAddr);
-    WriteLog(kSendLog, __LINE__, "[FAX SEND DETAIL] RET CODE   : %d", r.nRetCode);
-    WriteLog(kSendLog, __LINE__, "[FAX SEND DETAIL] START TIME : %s", r.szStartTime);
-    WriteLog(kSendLog, __LINE__, "[FAX SEND DETAIL] END TIME   : %s", r.szEndTime);
-    WriteLog(kSendLog, __LINE__, "[FAX SEND DETAIL] DURATION   : %d", r.nDuration);
-    WriteLog(kSendLog, __LINE__, "[FAX SEND DETAIL] PAGES      : %d", r.nPages);
-    WriteLog(kSendLog, __LINE__, "[FAX SEND DETAIL] FEE        : %d", r.nFee);
-    WriteLog(kSendLog, __LINE__, "[FAX SEND DETAIL] RECV FILE  : %s", r.szRecvFile);
-    WriteLog(kSendLog, __LINE__, "[FAX SEND DETAIL] RECV ID    : %s", r.szRecvId);
-    WriteLog(kSendLog, __LINE__, "%s", kSeparatorLine);
+    log(kSeparatorLine);
+    log("[FAX SEND DETAIL] RECV");
+    log("[FAX SEND DETAIL] JOB TYPE   : %d", r.nJobType);
+    log("[FAX SEND DETAIL] JOB ID     : %d", r.nJobId);
+    log("[FAX SEND DETAIL] SUB JOB ID : %d", r.nSubJobId);
+    log("[FAX SEND DETAIL] DEST ADDR  : %s", r.szDestAddr);
+    log("[FAX SEND DETAIL] RET CODE   : %d", r.nRetCode);
+    log("[FAX SEND DETAIL] START TIME : %s", r.szStartTime);
+    log("[FAX SEND DETAIL] END TIME   : %s", r.szEndTime);
+    log("[FAX SEND DETAIL] DURATION   : %d", r.nDuration);
+    log("[FAX SEND DETAIL] PAGES      : %d", r.nPages);
+    log("[FAX SEND DETAIL] FEE        : %d", r.nFee);
+    log("[FAX SEND DETAIL] RECV FILE  : %s", r.szRecvFile);
+    log("[FAX SEND DETAIL] RECV ID    : %s", r.szRecvId);
+    log(kSeparatorLine);
 
-    uint32_t pos = m_lstSendDetail.Append(std::move(rec));
-    platform::PostWindowMessage(wnd, msg, 0, static_cast<intptr_t>(pos));
+    uint32_t pos = c.SendDetails().Append(std::move(rec));
+    platform::PostWindowMessage(target.wnd, target.msg, 0, static_cast<intptr_t>(pos));
 }
 
-void CVelomaFaxClient::VelomaFaxRecvDetail(const char* szMbnNo, int nJobId, int nSubJobId, const char* szSndAddr,
-                                           int nRetCode, const char* szStartTime, const char* szEndTime,
-                                           int nDuration, int nPages, int nFee, const char* szDownFile,
-                                           int nMsgId) {
-    RavoFaxWnd wnd = m_hRecvEventWnd.load();
-    unsigned int msg = m_uRecvEventMsg.load();
-    if (!wnd || msg == 0) return;
-    WriteLog(kRecvLog, __LINE__, "");
+void OnRecvDetail(CVelomaFaxClient& c, const char* szMbnNo, int nJobId, int nSubJobId, const char* szSndAddr,
+                  int nRetCode, const char* szStartTime, const char* szEndTime, int nDuration, int nPages, int nFee,
+                  const char* szDownFile, int nMsgId) {
+    const CVelomaFaxClient::EventTarget target = c.RecvEventTarget();
+    if (!target.wnd || target.msg == 0) return;
+    static constexpr Logger log("CVelomaFaxClient::VelomaFaxRecvDetail");
+    log("");
 
     std::unique_ptr<tag_FAX_RECV_DETAIL_INFO> rec(new (std::nothrow) tag_FAX_RECV_DETAIL_INFO());
     if (!rec) return;
@@ -182,41 +172,41 @@ void CVelomaFaxClient::VelomaFaxRecvDetail(const char* szMbnNo, int nJobId, int 
 
     // The record is logged from a copy: once appended, the host may remove it.
     const tag_FAX_RECV_DETAIL_INFO copy = r;
-    uint32_t pos = m_lstRecvDetail.Append(std::move(rec));
+    uint32_t pos = c.RecvDetails().Append(std::move(rec));
 
-    WriteLog(kRecvLog, __LINE__, "%s", kSeparatorLine);
-    WriteLog(kRecvLog, __LINE__, "[FAX RECV DETAIL] RECV");
-    WriteLog(kRecvLog, __LINE__, "[FAX RECV DETAIL] MBN NO      : %d", copy.nMbnNo);
-    WriteLog(kRecvLog, __LINE__, "[FAX RECV DETAIL] JOB ID      : %d", copy.nJobId);
-    WriteLog(kRecvLog, __LINE__, "[FAX RECV DETAIL] SUB JOB ID  : %d", copy.nSubJobId);
-    WriteLog(kRecvLog, __LINE__, "[FAX RECV DETAIL] SND ADDR    : %s", copy.szSndAddr);
-    WriteLog(kRecvLog, __LINE__, "[FAX RECV DETAIL] RET CODE    : %d", copy.nRetCode);
-    WriteLog(kRecvLog, __LINE__, "[FAX RECV DETAIL] START TIME  : %s", copy.szStartTime);
-    WriteLog(kRecvLog, __LINE__, "[FAX RECV DETAIL] END TIME    : %s", copy.szEndTime);
-    WriteLog(kRecvLog, __LINE__, "[FAX RECV DETAIL] DURATION    : %d", copy.nDuration);
-    WriteLog(kRecvLog, __LINE__, "[FAX RECV DETAIL] PAGES       : %d", copy.nPages);
-    WriteLog(kRecvLog, __LINE__, "[FAX RECV DETAIL] FEE         : %d", copy.nFee);
-    WriteLog(kRecvLog, __LINE__, "[FAX RECV DETAIL] RECV FILE   : %s", copy.szRecvFile);
-    WriteLog(kRecvLog, __LINE__, "[FAX RECV DETAIL] MSG ID      : %d", copy.nMsgId);
-    WriteLog(kRecvLog, __LINE__, "%s", kSeparatorLine);
+    log(kSeparatorLine);
+    log("[FAX RECV DETAIL] RECV");
+    log("[FAX RECV DETAIL] MBN NO      : %d", copy.nMbnNo);
+    log("[FAX RECV DETAIL] JOB ID      : %d", copy.nJobId);
+    log("[FAX RECV DETAIL] SUB JOB ID  : %d", copy.nSubJobId);
+    log("[FAX RECV DETAIL] SND ADDR    : %s", copy.szSndAddr);
+    log("[FAX RECV DETAIL] RET CODE    : %d", copy.nRetCode);
+    log("[FAX RECV DETAIL] START TIME  : %s", copy.szStartTime);
+    log("[FAX RECV DETAIL] END TIME    : %s", copy.szEndTime);
+    log("[FAX RECV DETAIL] DURATION    : %d", copy.nDuration);
+    log("[FAX RECV DETAIL] PAGES       : %d", copy.nPages);
+    log("[FAX RECV DETAIL] FEE         : %d", copy.nFee);
+    log("[FAX RECV DETAIL] RECV FILE   : %s", copy.szRecvFile);
+    log("[FAX RECV DETAIL] MSG ID      : %d", copy.nMsgId);
+    log(kSeparatorLine);
 
-    platform::PostWindowMessage(wnd, msg, 0, static_cast<intptr_t>(pos));
+    platform::PostWindowMessage(target.wnd, target.msg, 0, static_cast<intptr_t>(pos));
 }
 
-int CVelomaFaxClient::VelomaFaxSendDetailInfo(uint64_t posDetail, tag_FAX_SEND_DETAIL_INFO* pSendDetailInfo) {
-    return CopyDetail(m_lstSendDetail, kSendTexts, posDetail, pSendDetailInfo);
+int SendDetailInfo(CVelomaFaxClient& c, uint64_t posDetail, tag_FAX_SEND_DETAIL_INFO* pSendDetailInfo) {
+    return CopyDetail(c.SendDetails(), kSendTexts, posDetail, pSendDetailInfo);
 }
 
-int CVelomaFaxClient::VelomaFaxRecvDetailInfo(uint64_t posDetail, tag_FAX_RECV_DETAIL_INFO* pRecvDetailInfo) {
-    return CopyDetail(m_lstRecvDetail, kRecvTexts, posDetail, pRecvDetailInfo);
+int RecvDetailInfo(CVelomaFaxClient& c, uint64_t posDetail, tag_FAX_RECV_DETAIL_INFO* pRecvDetailInfo) {
+    return CopyDetail(c.RecvDetails(), kRecvTexts, posDetail, pRecvDetailInfo);
 }
 
-void CVelomaFaxClient::VelomaFaxRmvSendDetail(uint64_t posDetail) { RemoveDetail(m_lstSendDetail, kSendTexts, posDetail); }
+void RmvSendDetail(CVelomaFaxClient& c, uint64_t posDetail) { RemoveDetail(c.SendDetails(), kSendTexts, posDetail); }
 
-void CVelomaFaxClient::VelomaFaxRmvRecvDetail(uint64_t posDetail) { RemoveDetail(m_lstRecvDetail, kRecvTexts, posDetail); }
+void RmvRecvDetail(CVelomaFaxClient& c, uint64_t posDetail) { RemoveDetail(c.RecvDetails(), kRecvTexts, posDetail); }
 
-void CVelomaFaxClient::RemoveAllSendDetailList() { RemoveAll(m_lstSendDetail, kSendTexts); }
+void RemoveAllSendDetailList(CVelomaFaxClient& c) { RemoveAll(c.SendDetails(), kSendTexts); }
 
-void CVelomaFaxClient::RemoveAllRecvDetailList() { RemoveAll(m_lstRecvDetail, kRecvTexts); }
+void RemoveAllRecvDetailList(CVelomaFaxClient& c) { RemoveAll(c.RecvDetails(), kRecvTexts); }
 
-}  // namespace ravofax
+}  // namespace ravofax::events

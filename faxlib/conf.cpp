@@ -9,6 +9,8 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
+#include "faxlib/file_server.h"
+
 namespace lumio {
 
 namespace {
@@ -100,6 +102,12 @@ bool ReadService(const CSimpleIniA& ini, const char* section, Config& c, std::st
             ok = r.Count(key, value, c.inboxPollMs);
         } else if (key == "inbox_max_bytes") {
             ok = r.Count(key, value, c.inboxMaxBytes);
+        } else if (key == "file_server") {
+            std::string host;
+            int port;
+            ok = value.empty() || ParseLoopbackAddress(value, host, port) ||
+                 r.Fail(key, "not a loopback address 127.x.x.x:PORT with a port from 1 to 65535");
+            c.fileServer = value;
         } else {
             // A misspelt key would otherwise leave its default in force unnoticed.
             ok = r.Fail(key, "unknown key");

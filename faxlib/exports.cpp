@@ -173,3 +173,8 @@ static_assert(std::is_same_v<decltype(&fn_x_statusd), fn_x_statusd_t>);
 static_assert(std::is_same_v<decltype(&fn_x_jobinfo), fn_x_jobinfo_t>);
 static_assert(std::is_same_v<decltype(&fn_x_mbninfo), fn_x_mbninfo_t>);
 static_assert(std::is_same_v<decltype(&fn_x_config), fn_x_config_t>);
+
+// ravofax tells its users that they run against this simulation by finding
+// this text in the library file; it is not exported.
+extern "C" __attribute__((used)) const char lumio_standin_mark[] =
+    "RavoFax stand-in: simulation, no fax leaves this machine";

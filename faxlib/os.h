@@ -1,6 +1,7 @@
 // The operating-system services of the stand-in. Only os_posix.cpp and
-// os_win32.cpp call the system's interfaces (<windows.h> reaches the service
-// only through the module's header, for the names of the codes).
+// os_win32.cpp call the system's interfaces (and file_server.cpp the sockets,
+// through the HTTP library; <windows.h> reaches the service only through the
+// module's header, for the names of the codes).
 #pragma once
 
 #include <cstdint>

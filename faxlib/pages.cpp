@@ -1,85 +1,125 @@
 #include "faxlib/pages.h"
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <tiffio.h>
+
 #include <climits>
-#include <cstdint>
+#include <cstdarg>
 #include <cstring>
-#include <unordered_set>
+#include <exception>
 
 namespace lumio {
 
 namespace {
 
-struct Bytes {
-    const unsigned char* p;
-    size_t n;
-    bool big;
-    bool U16(size_t at, uint32_t& v) const {
-        if (at > n || n - at < 2) return false;
-        v = big ? (p[at] << 8 | p[at + 1]) : (p[at + 1] << 8 | p[at]);
-        return true;
-    }
-    bool U32(size_t at, uint32_t& v) const {
-        if (at > n || n - at < 4) return false;
-        if (big)
-            v = uint32_t(p[at]) << 24 | uint32_t(p[at + 1]) << 16 | uint32_t(p[at + 2]) << 8 | p[at + 3];
-        else
-            v = uint32_t(p[at + 3]) << 24 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 1]) << 8 | p[at];
-        return true;
-    }
+// libtiff reads the document from memory through these.
+struct Memory {
+    const unsigned char* data;
+    toff_t size;
+    toff_t at;
 };
 
-bool IsPdfSpace(unsigned char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+tmsize_t TiffRead(thandle_t h, void* buf, tmsize_t n) {
+    Memory* m = static_cast<Memory*>(h);
+    if (n <= 0 || m->at >= m->size) return 0;
+    toff_t left = m->size - m->at;
+    toff_t take = static_cast<toff_t>(n) < left ? static_cast<toff_t>(n) : left;
+    memcpy(buf, m->data + m->at, static_cast<size_t>(take));
+    m->at += take;
+    return static_cast<tmsize_t>(take);
+}
 
-bool IsPdfDelimiter(unsigned char c) { return IsPdfSpace(c) || strchr("()<>[]{}/%", c) != nullptr; }
+tmsize_t TiffWrite(thandle_t, void*, tmsize_t) { return 0; }
+
+toff_t TiffSeek(thandle_t h, toff_t off, int whence) {
+    Memory* m = static_cast<Memory*>(h);
+    toff_t base = whence == SEEK_CUR ? m->at : whence == SEEK_END ? m->size : 0;
+    // Offsets come from the file; one that wraps around is refused.
+    if (off > UINT64_MAX - base) return static_cast<toff_t>(-1);
+    m->at = base + off;
+    return m->at;
+}
+
+int TiffClose(thandle_t) { return 0; }
+
+toff_t TiffSize(thandle_t h) { return static_cast<Memory*>(h)->size; }
+
+int TiffMap(thandle_t, void**, toff_t*) { return 0; }
+
+void TiffUnmap(thandle_t, void*, toff_t) {}
+
+// The stand-in lives in a host's process: libtiff's messages go nowhere,
+// neither to the host's stderr nor through handlers the host has set.
+int TiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+bool HasTiffHeader(const unsigned char* p, size_t n) {
+    if (n < 4) return false;
+    return (p[0] == 'I' && p[1] == 'I' && (p[2] == 42 || p[2] == 43) && p[3] == 0) ||
+           (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && (p[3] == 42 || p[3] == 43));
+}
 
 }  // namespace
 
 int CountTiffPages(const unsigned char* data, size_t size) {
-    if (!data || size < 8) return 0;
-    Bytes b{data, size, false};
-    if (data[0] == 'I' && data[1] == 'I')
-        b.big = false;
-    else if (data[0] == 'M' && data[1] == 'M')
-        b.big = true;
-    else
-        return 0;
-    uint32_t magic, offset;
-    if (!b.U16(2, magic) || magic != 42 || !b.U32(4, offset)) return 0;
-    // A chain that loops back on itself ends where it repeats.
-    std::unordered_set<uint32_t> seen;
-    int pages = 0;
-    while (offset != 0 && pages < INT_MAX) {
-        uint32_t entries, next;
-        if (offset < 8 || !seen.insert(offset).second || !b.U16(offset, entries)) break;
-        size_t nextAt = size_t(offset) + 2 + size_t(entries) * 12;
-        if (!b.U32(nextAt, next)) break;
-        ++pages;
-        offset = next;
-    }
+    if (!data || !HasTiffHeader(data, size)) return 0;
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    if (!opts) return 0;
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffQuiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffQuiet, nullptr);
+    Memory m{data, size, 0};
+    // As tiffinfo reads a file: read only, strips not chopped, not mapped.
+    TIFF* tif = TIFFClientOpenExt("document", "rcm", &m, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
+                                  TiffMap, TiffUnmap, opts);
+    TIFFOpenOptionsFree(opts);
+    if (!tif) return 0;
+    int pages = 1;
+    // libtiff stops at a directory it cannot read and at one seen before.
+    while (pages < INT_MAX && TIFFReadDirectory(tif)) ++pages;
+    TIFFClose(tif);
     return pages;
 }
 
 int CountPdfPages(const unsigned char* data, size_t size) {
-    if (!data || size < 5 || memcmp(data, "%PDF-", 5) != 0) return 0;
-    static const char kType[] = "/Type";
-    static const char kPage[] = "/Page";
-    int pages = 0;
-    for (size_t i = 0; i + 5 <= size && pages < INT_MAX; ++i) {
-        if (memcmp(data + i, kType, 5) != 0) continue;
-        size_t j = i + 5;
-        while (j < size && IsPdfSpace(data[j])) ++j;
-        if (j + 5 > size || memcmp(data + j, kPage, 5) != 0) continue;
-        // "/Pages" is the page tree, not a page.
-        if (j + 5 == size || IsPdfDelimiter(data[j + 5])) ++pages;
-        i = j + 4;
+    if (!data || size == 0) return 0;
+    try {
+        QPDF pdf;
+        auto quiet = QPDFLogger::create();
+        quiet->setInfo(quiet->discard());
+        quiet->setWarn(quiet->discard());
+        quiet->setError(quiet->discard());
+        pdf.setLogger(quiet);
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("document", reinterpret_cast<const char*>(data), size);
+        size_t pages = pdf.getAllPages().size();
+        return pages > INT_MAX ? INT_MAX : static_cast<int>(pages);
+    } catch (const std::exception&) {
+        // Not a PDF, damaged past recovery, or locked with a user password.
+        return 0;
     }
-    return pages;
 }
 
 int CountPages(const unsigned char* data, size_t size) {
     if (int n = CountTiffPages(data, size)) return n;
     if (int n = CountPdfPages(data, size)) return n;
     return 1;
+}
+
+DocumentKind KindOfDocument(const unsigned char* data, size_t size) {
+    if (!data) return DocumentKind::Other;
+    if (HasTiffHeader(data, size)) return DocumentKind::Tiff;
+    for (size_t i = 0; i < 1024 && i + 5 <= size; ++i)
+        if (memcmp(data + i, "%PDF-", 5) == 0) return DocumentKind::Pdf;
+    return DocumentKind::Other;
+}
+
+const char* MediaType(DocumentKind kind) {
+    switch (kind) {
+        case DocumentKind::Pdf: return "application/pdf";
+        case DocumentKind::Tiff: return "image/tiff";
+        case DocumentKind::Other: break;
+    }
+    return "application/octet-stream";
 }
 
 }  // namespace lumio

@@ -94,6 +94,8 @@ void Service::Shutdown() {
 }
 
 Service::~Service() {
+    // The server's requests take the service lock: stopped before it is held.
+    m_files.reset();
     std::unique_lock<std::mutex> lock(m_mutex);
     m_stop = true;
     m_bound = false;
@@ -143,6 +145,7 @@ bool Service::ResolveStateDir(const lumio::Config& conf, std::string& dir, std::
 
 int Service::Bind(const char* userId, const char* sessionId, FaxSendDetailCallbackFn send,
                   FaxRecvDetailCallbackFn recv) {
+    std::lock_guard<std::mutex> binding(m_bindMutex);
     std::unique_lock<std::mutex> lock(m_mutex);
     lumio::Config conf;
     std::string why;
@@ -183,6 +186,9 @@ int Service::Bind(const char* userId, const char* sessionId, FaxSendDetailCallba
         Journal(dir, "the account could not be stored (" + store->Error() + "): login answered 22");
         return kResources;
     }
+    lock.unlock();
+    if (int code = ServeFiles(conf.fileServer, dir)) return code;
+    lock.lock();
 
     m_conf = conf;
     m_store = std::move(store);
@@ -516,7 +522,12 @@ int Service::Config(int useMail, const char* mail, int useSms, const char* sms, 
 
 bool Service::FindDownload(const std::string& downFile, StoredFile& out) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_bound && m_store && m_store->FindDownload(downFile, out);
+    if (m_bound && m_store) return m_store->FindDownload(downFile, out);
+    // Between sessions the file server still serves what its last login's
+    // state directory holds: the documents stay the service's.
+    if (m_filesDir.empty()) return false;
+    Store store;
+    return store.Open(m_filesDir, Store::OpenOptions{}) == Store::Opened::Ok && store.FindDownload(downFile, out);
 }
 
 // --- the worker ---
@@ -764,6 +775,37 @@ void Service::Refuse(const std::string& inbox, const std::string& name, const ch
         Journal(m_store->Dir(), what + " and could not be moved aside: it is left where it is");
         m_refused[name] = os::IdentityOf(Join(inbox, name));
     }
+}
+
+int Service::ServeFiles(const std::string& address, const std::string& dir) {
+    if (address == m_filesAt) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_filesDir = dir;
+        return kOk;
+    }
+    m_files.reset();
+    m_filesAt.clear();
+    std::string host, why;
+    int port = 0;
+    if (!ParseLoopbackAddress(address, host, port)) return kOk;
+    auto files = std::make_unique<FileServer>(
+        [this](const DownloadKey& key, StoredDocument& doc) { return FindDocument(key, doc); });
+    if (!files->Start(host, port, why)) {
+        Journal(dir, "the file server is not running: " + why);
+        return kResources;
+    }
+    m_files = std::move(files);
+    m_filesAt = address;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_filesDir = dir;
+    return kOk;
+}
+
+bool Service::FindDocument(const DownloadKey& key, StoredDocument& out) {
+    StoredFile file;
+    if (!FindDownload(key.downFile, file)) return false;
+    out = StoredAt(file.path);
+    return true;
 }
 
 void Service::Fire(const std::vector<StoredEvent>& events, FaxSendDetailCallbackFn send, FaxRecvDetailCallbackFn recv,

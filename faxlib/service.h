@@ -14,20 +14,16 @@
 #include <thread>
 #include <vector>
 
-// The module's header names the codes; on Windows it brings <windows.h>,
-// kept to its core and without the min and max macros.
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
+// The module's header names the codes; the stand-in needs nothing of
+// <windows.h> from it.
+#ifndef RAVOFAX_NO_WINDOWS_H
+#define RAVOFAX_NO_WINDOWS_H
 #endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#endif
-#include "include/RavoFax.h"
+#include "RavoFax.h"
 #include "interface/lumio_api.h"
 #include "faxlib/conf.h"
 #include "faxlib/os.h"
+#include "faxlib/file_server.h"
 #include "faxlib/state.h"
 
 namespace lumio {
@@ -117,6 +113,17 @@ private:
     void Refuse(const std::string& inbox, const std::string& name, const char* why);
     void Fire(const std::vector<StoredEvent>& events, FaxSendDetailCallbackFn send, FaxRecvDetailCallbackFn recv,
               bool twice);
+    // Starts, moves or stops the file server as lumio.conf says; called without m_mutex.
+    int ServeFiles(const std::string& address, const std::string& dir);
+    // The file server's one way into the books: the document a download address names.
+    bool FindDocument(const DownloadKey& key, StoredDocument& out);
+
+    // Held through a bind; the file server is changed under it, never under
+    // m_mutex, which the server's requests take.
+    std::mutex m_bindMutex;
+    std::unique_ptr<FileServer> m_files;
+    std::string m_filesAt;
+    std::string m_filesDir;  // the state directory it serves from; under m_mutex
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -1,5 +1,7 @@
 // The log line formatter with any name and message: at most 10238
-// characters before the one line feed that ends the line.
+// characters before the one line feed that ends the line, and no other line
+// break in it whatever the message holds (names are the module's own, so
+// they hold none either).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,9 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string msg = cut == std::string::npos ? rest.substr(rest.size() / 2) : rest.substr(cut + 1);
     msg = msg.substr(0, strnlen(msg.c_str(), msg.size()));
     if (name.size() > 200) name.resize(200);
+    for (char& ch : name)
+        if (ch == '\r' || ch == '\n') ch = '_';
     static char buf[ravofax::kLogLineBuffer];
     size_t n = Format(buf, name.c_str(), line, "%s", msg.c_str());
     if (n == 0 || n > ravofax::kLogLineMax + 1 || buf[n - 1] != '\n' || buf[n] != '\0') abort();
+    if (memchr(buf, '\n', n - 1) || memchr(buf, '\r', n - 1)) abort();
     static char out[2 * ravofax::kLogLineBuffer];
     size_t m = ravofax::ToCrLf(buf, n, out);
     if (m < n + 1 || out[m - 2] != '\r' || out[m - 1] != '\n') abort();

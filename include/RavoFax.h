@@ -15,7 +15,10 @@
  * by posting the registered message to the registered window: wParam 0,
  * lParam the position of the stored record.
  *
- * Compiles as C89 and as C++.
+ * Compiles as C89 and as C++. On Windows it includes <windows.h> for HWND;
+ * a program that defines RAVOFAX_NO_WINDOWS_H first gets the same handle
+ * type (struct HWND__*, the HWND of <windows.h> with STRICT, its default)
+ * without it.
  */
 #ifndef RAVOFAX_H
 #define RAVOFAX_H
@@ -23,14 +26,19 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
+#if defined(RAVOFAX_NO_WINDOWS_H)
+struct HWND__;
+typedef struct HWND__* RavoFaxWnd;
+#else
 #include <windows.h>
+typedef HWND RavoFaxWnd;
+#endif
 #define RAVOFAX_CALL __cdecl
 #if defined(RAVOFAX_BUILDING) || defined(RAVOFAX_STATIC)
 #define RAVOFAX_API
 #else
 #define RAVOFAX_API __declspec(dllimport)
 #endif
-typedef HWND RavoFaxWnd;
 #else
 #define RAVOFAX_CALL
 #if defined(RAVOFAX_BUILDING)
@@ -213,7 +221,7 @@ typedef struct tag_FAX_RECV_DETAIL_INFO {
 
 /* --- Library and session --- */
 
-/* Loads lumioCLIB.dll from szFaxLibDir (null: the current directory), where
+/* Loads lumioCLIB.dll from szFaxLibDir (null or "": the current directory), where
    lumio.conf must also exist. Unloads a library loaded before and empties the
    destination list first. 1, or 0 with 3602, 3603 or 3604. */
 RAVOFAX_API int RAVOFAX_CALL VelomaFaxInit(const char* szFaxLibDir);

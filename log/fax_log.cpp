@@ -17,8 +17,16 @@ size_t FormatLogLine(char* buf, const platform::LocalTime& t, const char* name, 
     size_t len = n < 0 ? 0 : static_cast<size_t>(n);
     if (len > kLogLineMax) len = kLogLineMax;
     if (len < kLogLineMax) {
+        const size_t start = len;
         int m = vsnprintf(buf + len, kLogLineMax + 1 - len, fmt, ap);
         if (m > 0) len += static_cast<size_t>(m) < kLogLineMax - len ? static_cast<size_t>(m) : kLogLineMax - len;
+        // The texts of a message come from the host and the library: a CR or
+        // LF inside one would start a line of their choosing. Only a final
+        // line feed ends the line.
+        const size_t end = len > start && buf[len - 1] == '\n' ? len - 1 : len;
+        if (memchr(buf + start, '\n', end - start) || memchr(buf + start, '\r', end - start))
+            for (size_t i = start; i < end; ++i)
+                if (buf[i] == '\r' || buf[i] == '\n') buf[i] = ' ';
     }
     if (len == 0 || buf[len - 1] != '\n') buf[len++] = '\n';
     buf[len] = '\0';
@@ -79,19 +87,18 @@ void CFaxLog::Write(const char* name, int line, const char* fmt, va_list ap) {
     size_t len = FormatLogLine(buf, platform::Now(), name, line, fmt, ap);
     size_t outlen = ToCrLf(buf, len, out);
     int64_t size = -1;
-    FILE* f = m_strLogPath.empty() ? nullptr : fopen(m_strLogPath.c_str(), "ab");
-    if (!f && !m_strLogDir.empty()) {
+    int fd = m_strLogPath.empty() ? -1 : platform::OpenAppend(m_strLogPath);
+    if (fd < 0 && !m_strLogDir.empty()) {
         // The directory may have gone since the switch made it: make it
         // again, one level as the switch does, rather than lose every line.
         platform::CreateDir(m_strLogDir);
-        f = fopen(m_strLogPath.c_str(), "ab");
+        fd = platform::OpenAppend(m_strLogPath);
     }
-    if (f) {
-        fwrite(out, 1, outlen, f);
-        fflush(f);
-        long pos = ftell(f);
-        if (pos >= 0) size = pos;
-        fclose(f);
+    if (fd >= 0) {
+        // One write, straight to the file: nothing is buffered between lines.
+        platform::Append(fd, out, outlen);
+        size = platform::EndOf(fd);
+        platform::Close(fd);
     }
     // The line is on disk: a rotation that cannot allocate its names is
     // tried again after the next line, and never fails the caller.
@@ -113,16 +120,16 @@ void CFaxLog::RotateLog(int64_t size) {
         std::string older = m_strLogPath + "." + std::to_string(m_nRotateFrom);
         std::string newer = m_strLogPath + "." + std::to_string(m_nRotateFrom + 1);
         if (!platform::PathExists(older)) continue;
-        remove(newer.c_str());
-        if (rename(older.c_str(), newer.c_str()) != 0) return;
+        platform::Remove(newer);
+        if (!platform::Rename(older, newer)) return;
     }
-    if (rename(m_strLogPath.c_str(), (m_strLogPath + ".1").c_str()) != 0) return;
+    if (!platform::Rename(m_strLogPath, m_strLogPath + ".1")) return;
     m_nRotateFrom = kLogGenerations - 1;
 }
 
 void WriteLog(const char* name, int line, const char* fmt, ...) {
     CFaxLog* log = g_pFaxLog;
-    if (!log || !log->m_bLive.load(std::memory_order_relaxed)) return;
+    if (!log || !log->IsLive()) return;
     va_list ap;
     va_start(ap, fmt);
     log->Write(name, line, fmt, ap);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "log/log_format.h"
 #include "platform/platform.h"
 
 namespace ravofax {
@@ -16,13 +17,13 @@ inline constexpr size_t kLogLineBuffer = 10240;
 inline constexpr size_t kLogLineMax = 10238;  // characters before the line feed
 inline constexpr int64_t kLogMaxSize = 1048576;
 inline constexpr int kLogGenerations = 10;
-inline constexpr const char* kLogFileName = "SelmFax.log";
 inline constexpr const char* kLogDirName = "FAX_LOG";
 inline constexpr const char* kSeparatorLine = "===============================================";
 
 // Builds one line into buf (kLogLineBuffer bytes): time stamp, the name
-// right-aligned in 30, the line number in 3, the message cut to fit, and a
-// line feed unless the message ends in one. Returns the length.
+// right-aligned in 30, the line number in 3, the message cut to fit with
+// every CR and LF inside it made a blank, and a line feed unless the message
+// ends in one. Returns the length.
 size_t FormatLogLine(char* buf, const platform::LocalTime& t, const char* name, int line, const char* fmt,
                      va_list ap);
 
@@ -41,6 +42,8 @@ public:
     void Suspend(bool on);
 
     std::string LogPath();
+    // The one flag a log call reads before anything else: open, writing, not suspended.
+    bool IsLive() const { return m_bLive.load(std::memory_order_relaxed); }
 
 private:
     void RotateLog(int64_t size);
@@ -57,20 +60,40 @@ private:
     bool m_bLogOpen = false;
     bool m_bSuspend = false;
     bool m_bShutdown = false;
-    // The one flag a log call reads before anything else: open, writing, not suspended.
     std::atomic<bool> m_bLive{false};
-
-    friend void WriteLog(const char*, int, const char*, ...);
 };
 
 // Created at module start-up before the client, destroyed at unload.
 extern CFaxLog* g_pFaxLog;
 
-void WriteLog(const char* name, int line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+inline bool LogIsLive() {
+    CFaxLog* log = g_pFaxLog;
+    return log && log->IsLive();
+}
+
+// Writes one line. Called through Logger, which has checked the format
+// against the arguments.
+void WriteLog(const char* name, int line, const char* fmt, ...);
+
+// The log calls of one log name: each call's format is checked against its
+// arguments while it compiles, and the line logged is the line of the call.
+class Logger {
+public:
+    explicit constexpr Logger(const char* name) : m_name(name) {}
+
+    // A null format writes no line.
+    template <class... Args>
+    void operator()(LogFormat<std::type_identity_t<Args>...> fmt, Args... args) const {
+        if (fmt.format && LogIsLive()) WriteLog(m_name, fmt.line, fmt.format.text(), args...);
+    }
+
+    constexpr const char* name() const { return m_name; }
+
+private:
+    const char* m_name;
+};
 
 // Null texts are logged as empty texts, never handed to the formatter.
 inline const char* LogText(const char* s) { return s ? s : ""; }
 
 }  // namespace ravofax
-
-#define FAXLOG(name, ...) ::ravofax::WriteLog(name, __LINE__, __VA_ARGS__)

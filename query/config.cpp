@@ -1,42 +1,39 @@
 // Notification settings: e-mail, SMS and mobile phone, passed to the service as given.
-#include "client/client.h"
-#include "log/fax_log.h"
+#include "client/operation.h"
+#include "query/query.h"
 
-namespace ravofax {
+namespace ravofax::query {
 
-namespace {
-constexpr const char* kConfigLog = "CVelomaFaxClient::VelomaFaxConfig";
-}  // namespace
+int Config(CVelomaFaxClient& c, int nUseInfoMail, const char* szMail, int nUseInfoSms, const char* szSms,
+           int nUseInfoMobile, const char* szMobile) {
+    static constexpr OperationTexts kTexts{
+        .name = "CVelomaFaxClient::VelomaFaxConfig",
+        .notInit = "[FAX CONFIG] VELOMA FAX NOT INITIALIZE",
+        .notLogin = "",
+        .entry = "fn_x_config",
+        .notFound = "[FAX CONFIG] fn_x_config FUNCTION NOT FOUND",
+        .result = "[FAX CONFIG] RET CODE : %d",
+        .fail = "[FAX CONFIG] FAIL",
+    };
+    Operation op(c, kTexts);
+    if (!op) return 0;
+    op(kSeparatorLine);
+    op("[FAX CONFIG] READY");
+    op("[FAX CONFIG] USE INFO MAIL    : %d", nUseInfoMail);
+    op("[FAX CONFIG] MAIL             : %s", LogText(szMail));
+    op("[FAX CONFIG] USE INFO SMS     : %d", nUseInfoSms);
+    op("[FAX CONFIG] SMS              : %s", LogText(szSms));
+    op("[FAX CONFIG] USE INFO MOBILE  : %d", nUseInfoMobile);
+    op("[FAX CONFIG] MOBILE           : %s", LogText(szMobile));
+    op(kSeparatorLine);
 
-int CVelomaFaxClient::VelomaFaxConfig(int nUseInfoMail, const char* szMail, int nUseInfoSms, const char* szSms,
-                                      int nUseInfoMobile, const char* szMobile) {
-    BeginOp(kConfigLog, __LINE__);
-    if (!RequireLib(kConfigLog, __LINE__, "[FAX CONFIG] VELOMA FAX NOT INITIALIZE")) return 0;
-    if (!RequireLogin(kConfigLog, __LINE__, nullptr)) return 0;
-
-    WriteLog(kConfigLog, __LINE__, "%s", kSeparatorLine);
-    WriteLog(kConfigLog, __LINE__, "[FAX CONFIG] READY");
-    WriteLog(kConfigLog, __LINE__, "[FAX CONFIG] USE INFO MAIL    : %d", nUseInfoMail);
-    WriteLog(kConfigLog, __LINE__, "[FAX CONFIG] MAIL             : %s", LogText(szMail));
-    WriteLog(kConfigLog, __LINE__, "[FAX CONFIG] USE INFO SMS     : %d", nUseInfoSms);
-    WriteLog(kConfigLog, __LINE__, "[FAX CONFIG] SMS              : %s", LogText(szSms));
-    WriteLog(kConfigLog, __LINE__, "[FAX CONFIG] USE INFO MOBILE  : %d", nUseInfoMobile);
-    WriteLog(kConfigLog, __LINE__, "[FAX CONFIG] MOBILE           : %s", LogText(szMobile));
-    WriteLog(kConfigLog, __LINE__, "%s", kSeparatorLine);
-
-    auto config = LookUp<fn_x_config_t>("fn_x_config", kConfigLog, __LINE__,
-                                        "[FAX CONFIG] fn_x_config FUNCTION NOT FOUND");
+    auto config = op.Entry<fn_x_config_t>();
     if (!config) return 0;
     int retCode = 0;
     const int ret = config(nUseInfoMail, szMail, nUseInfoSms, szSms, nUseInfoMobile, szMobile, &retCode);
-    SetLastErrorCode(retCode);
-    WriteLog(kConfigLog, __LINE__, "[FAX CONFIG] RET CODE : %d", retCode);
-    if (ret != 0) {
-        WriteLog(kConfigLog, __LINE__, "[FAX CONFIG] FAIL");
-        return 0;
-    }
-    WriteLog(kConfigLog, __LINE__, "[FAX CONFIG] OK");
+    if (!op.Result(retCode, ret == 0)) return 0;
+    op("[FAX CONFIG] OK");
     return 1;
 }
 
-}  // namespace ravofax
+}  // namespace ravofax::query

@@ -1,38 +1,25 @@
-// The part the three list operations share: from the library's list answer
+// What the three list operations share: from the library's list answer
 // to the array hung on the host's list record.
 #pragma once
 
 #include <algorithm>
 #include <cstring>
 
-#include "client/client.h"
 #include "client/list_alloc.h"
-#include "log/fax_log.h"
+#include "client/operation.h"
 
-namespace ravofax {
+namespace ravofax::query {
 
-// What sets the list operations apart once the answer is in.
-struct ListAnswerTexts {
-    const char* logName;
-    const char* tag;   // "[FAX JOB LIST]"
-    bool failLine;     // a refused answer logs "FAIL" as well
-    bool closingLine;  // a separator line follows the last item
-};
-
-// Stores the answer's result code as the last error and, on success, the
-// items in a new array of the host's list record. fill(element, text) turns
-// one NUL-terminated item text into its element. The record is written only
-// on success: count 0 and no array for an empty answer, otherwise the items
-// that the answer really holds.
+// Stores the answer's result code through the operation's frame and, on
+// success, the items in a new array of the host's list record. fill(element,
+// text) turns one NUL-terminated item text into its element; `tag` begins the
+// lines of the items ("[FAX JOB LIST]"), and closingLine puts a separator line
+// after the last one. The record is written only on success: count 0 and no
+// array for an empty answer, otherwise the items that the answer really holds.
 template <class Elem, class Fill>
-int StoreListAnswer(CVelomaFaxClient& client, const ListAnswerTexts& t, const tag_FAX_LIST_RESULT& answer,
+int StoreListAnswer(const Operation& op, const char* tag, bool closingLine, const tag_FAX_LIST_RESULT& answer,
                     int& listCount, Elem*& listArray, Fill fill) {
-    client.SetLastErrorCode(answer.nResultCode);
-    WriteLog(t.logName, __LINE__, "%s RESULT CODE : %d", t.tag, answer.nResultCode);
-    if (answer.nResultCode != 0) {
-        if (t.failLine) WriteLog(t.logName, __LINE__, "%s FAIL", t.tag);
-        return 0;
-    }
+    if (!op.Result(answer.nResultCode, answer.nResultCode == 0)) return 0;
     if (answer.nCount <= 0) {
         // A record emptied by VelomaFreeList keeps its old count; leaving it
         // would report that many items behind a null array.
@@ -42,28 +29,24 @@ int StoreListAnswer(CVelomaFaxClient& client, const ListAnswerTexts& t, const ta
     }
     const int count = std::min<int>(answer.nCount, LUMIO_LIST_ITEMS);
     Elem* array = AllocListArray<Elem>(count);
-    if (!array) {
-        client.SetLastErrorCode(kErrOutOfMemory);
-        return 0;
-    }
+    if (!array) return op.Refuse(RAVOFAX_ERR_OUT_OF_MEMORY);
     listCount = count;
     listArray = array;
 
-    WriteLog(t.logName, __LINE__, "%s", kSeparatorLine);
-    WriteLog(t.logName, __LINE__, "%s OK - COUNT : %d", t.tag, count);
-    if (count != answer.nCount)
-        WriteLog(t.logName, __LINE__, "%s REPORTED COUNT : %d, RETURNED COUNT : %d", t.tag, answer.nCount, count);
-    WriteLog(t.logName, __LINE__, "%s", kSeparatorLine);
+    op(kSeparatorLine);
+    op("%s OK - COUNT : %d", tag, count);
+    if (count != answer.nCount) op("%s REPORTED COUNT : %d, RETURNED COUNT : %d", tag, answer.nCount, count);
+    op(kSeparatorLine);
     for (int i = 0; i < count; ++i) {
         // An item that fills its 128 bytes still ends here.
         char item[LUMIO_ITEM_SIZE + 1];
         memcpy(item, answer.szItem[i], LUMIO_ITEM_SIZE);
         item[LUMIO_ITEM_SIZE] = '\0';
-        WriteLog(t.logName, __LINE__, "%s INDEX : %d", t.tag, i + 1);
+        op("%s INDEX : %d", tag, i + 1);
         fill(array[i], item);
     }
-    if (t.closingLine) WriteLog(t.logName, __LINE__, "%s", kSeparatorLine);
+    if (closingLine) op(kSeparatorLine);
     return 1;
 }
 
-}  // namespace ravofax
+}  // namespace ravofax::query

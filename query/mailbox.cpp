@@ -1,113 +1,121 @@
 // The received-fax mailbox: new faxes, all faxes in a range, one mailbox call.
 #include <cstring>
 
-#include "client/client.h"
-#include "log/fax_log.h"
+#include "client/operation.h"
 #include "query/item_text.h"
 #include "query/list_answer.h"
+#include "query/query.h"
 
-namespace ravofax {
+namespace ravofax::query {
 
 namespace {
-constexpr const char* kMbnNewLog = "CVelomaFaxClient::VelomaFaxMbnNew";
-constexpr const char* kMbnListLog = "CVelomaFaxClient::VelomaFaxMbnList";
-constexpr const char* kMbnInfoLog = "CVelomaFaxClient::VelomaFaxMbnInfo";
-constexpr const char* kGetMbnInfoLog = "CVelomaFaxClient::GetMbnInfo";
 constexpr const char* kDashLine = "--------------------------------------------------";
 }  // namespace
 
-int CVelomaFaxClient::VelomaFaxMbnNew(int nPageLines, int nPageIndex, const char* szStartTime,
-                                      const char* szEndTime, tag_FAX_MBN_INFO_LIST* pMbnInfoList) {
-    BeginOp(kMbnNewLog, __LINE__);
-    if (!RequireLib(kMbnNewLog, __LINE__, "[FAX MBNNEW] VELOMA FAX NOT INITIALIZE")) return 0;
-    if (!RequireArgs(pMbnInfoList != nullptr, kMbnNewLog, __LINE__, "[FAX MBNNEW] MBN INFO LIST IS NULL")) return 0;
-    if (!RequireLogin(kMbnNewLog, __LINE__, "[FAX MBNNEW] IS NOT LOGINED")) return 0;
+int MbnNew(CVelomaFaxClient& c, int nPageLines, int nPageIndex, const char* szStartTime, const char* szEndTime,
+           tag_FAX_MBN_INFO_LIST* pMbnInfoList) {
+    static constexpr OperationTexts kTexts{
+        .name = "CVelomaFaxClient::VelomaFaxMbnNew",
+        .notInit = "[FAX MBNNEW] VELOMA FAX NOT INITIALIZE",
+        .argMissing = "[FAX MBNNEW] MBN INFO LIST IS NULL",
+        .notLogin = "[FAX MBNNEW] IS NOT LOGINED",
+        .entry = "fn_x_mbnnew",
+        .notFound = "[FAX MBNNEW] fn_x_mbnnew FUNCTION NOT FOUND",
+        .result = "[FAX MBNNEW] RESULT CODE : %d",
+        .fail = "[FAX MBNNEW] FAIL",
+    };
+    Operation op(c, kTexts, pMbnInfoList != nullptr);
+    if (!op) return 0;
+    op(kSeparatorLine);
+    op("[FAX MBNNEW] READY");
+    op("[FAX MBNNEW] SEND PAGE LINES  : %d", nPageLines);
+    op("[FAX MBNNEW] SEND PAGE INDEX  : %d", nPageIndex);
+    op("[FAX MBNNEW] SEND START TIME  : %s", LogText(szStartTime));
+    op("[FAX MBNNEW] SEND END TIME    : %s", LogText(szEndTime));
+    op(kSeparatorLine);
 
-    WriteLog(kMbnNewLog, __LINE__, "%s", kSeparatorLine);
-    WriteLog(kMbnNewLog, __LINE__, "[FAX MBNNEW] READY");
-    WriteLog(kMbnNewLog, __LINE__, "[FAX MBNNEW] SEND PAGE LINES  : %d", nPageLines);
-    WriteLog(kMbnNewLog, __LINE__, "[FAX MBNNEW] SEND PAGE INDEX  : %d", nPageIndex);
-    WriteLog(kMbnNewLog, __LINE__, "[FAX MBNNEW] SEND START TIME  : %s", LogText(szStartTime));
-    WriteLog(kMbnNewLog, __LINE__, "[FAX MBNNEW] SEND END TIME    : %s", LogText(szEndTime));
-    WriteLog(kMbnNewLog, __LINE__, "%s", kSeparatorLine);
-
-    auto mbnnew = LookUp<fn_x_mbnnew_t>("fn_x_mbnnew", kMbnNewLog, __LINE__,
-                                        "[FAX MBNNEW] fn_x_mbnnew FUNCTION NOT FOUND");
+    auto mbnnew = op.Entry<fn_x_mbnnew_t>();
     if (!mbnnew) return 0;
     int result = 0;
     const tag_FAX_LIST_RESULT answer = mbnnew(szStartTime, szEndTime, nPageLines, nPageIndex, &result);
-
-    static constexpr ListAnswerTexts kTexts{kMbnNewLog, "[FAX MBNNEW]", true, true};
-    return StoreListAnswer(*this, kTexts, answer, pMbnInfoList->nCount, pMbnInfoList->pMbnInfo,
-                           [this](tag_FAX_MBN_INFO& info, char* text) { GetMbnInfo(&info, text); });
+    return StoreListAnswer(op, "[FAX MBNNEW]", true, answer, pMbnInfoList->nCount, pMbnInfoList->pMbnInfo,
+                           [&c](tag_FAX_MBN_INFO& info, char* text) { GetMbnInfo(c, &info, text); });
 }
 
-int CVelomaFaxClient::VelomaFaxMbnList(int nPageLines, int nPageIndex, int nStartTime, int nEndTime,
-                                       tag_FAX_MBN_INFO_LIST* pMbnInfoList) {
-    BeginOp(kMbnListLog, __LINE__);
-    if (!RequireLib(kMbnListLog, __LINE__, "[FAX MBN LIST] VELOMA FAX NOT INITIALIZE")) return 0;
-    // An answer with items would be written through a null record.
-    if (!RequireArgs(pMbnInfoList != nullptr, kMbnListLog, __LINE__, "[FAX MBN LIST] MBN INFO LIST IS NULL"))
-        return 0;
-    if (!RequireLogin(kMbnListLog, __LINE__, "[FAX MBN LIST] IS NOT LOGINED")) return 0;
+int MbnList(CVelomaFaxClient& c, int nPageLines, int nPageIndex, int nStartTime, int nEndTime,
+            tag_FAX_MBN_INFO_LIST* pMbnInfoList) {
+    // A null record is refused: an answer with items would be written through it.
+    static constexpr OperationTexts kTexts{
+        .name = "CVelomaFaxClient::VelomaFaxMbnList",
+        .notInit = "[FAX MBN LIST] VELOMA FAX NOT INITIALIZE",
+        .argMissing = "[FAX MBN LIST] MBN INFO LIST IS NULL",
+        .notLogin = "[FAX MBN LIST] IS NOT LOGINED",
+        .entry = "fn_x_mbnlist",
+        .notFound = "[FAX MBN LIST] fn_x_mbnlist FUNCTION NOT FOUND",
+        .result = "[FAX MBN LIST] RESULT CODE : %d",
+    };
+    Operation op(c, kTexts, pMbnInfoList != nullptr);
+    if (!op) return 0;
+    op(kSeparatorLine);
+    op("[FAX MBN LIST] READY");
+    op("[FAX MBN LIST] SEND PAGE LINES   : %d", nPageLines);
+    op("[FAX MBN LIST] SEND PAGE INDEX   : %d", nPageIndex);
+    op("[FAX MBN LIST] SEND START TIME   : %d", nStartTime);
+    op("[FAX MBN LIST] SEND END TIME     : %d", nEndTime);
+    op(kSeparatorLine);
 
-    WriteLog(kMbnListLog, __LINE__, "%s", kSeparatorLine);
-    WriteLog(kMbnListLog, __LINE__, "[FAX MBN LIST] READY");
-    WriteLog(kMbnListLog, __LINE__, "[FAX MBN LIST] SEND PAGE LINES   : %d", nPageLines);
-    WriteLog(kMbnListLog, __LINE__, "[FAX MBN LIST] SEND PAGE INDEX   : %d", nPageIndex);
-    WriteLog(kMbnListLog, __LINE__, "[FAX MBN LIST] SEND START TIME   : %d", nStartTime);
-    WriteLog(kMbnListLog, __LINE__, "[FAX MBN LIST] SEND END TIME     : %d", nEndTime);
-    WriteLog(kMbnListLog, __LINE__, "%s", kSeparatorLine);
-
-    auto mbnlist = LookUp<fn_x_mbnlist_t>("fn_x_mbnlist", kMbnListLog, __LINE__,
-                                          "[FAX MBN LIST] fn_x_mbnlist FUNCTION NOT FOUND");
+    auto mbnlist = op.Entry<fn_x_mbnlist_t>();
     if (!mbnlist) return 0;
     int result = 0;
     const tag_FAX_LIST_RESULT answer = mbnlist(nStartTime, nEndTime, nPageLines, nPageIndex, &result);
-
-    static constexpr ListAnswerTexts kTexts{kMbnListLog, "[FAX MBN LIST]", false, false};
-    return StoreListAnswer(*this, kTexts, answer, pMbnInfoList->nCount, pMbnInfoList->pMbnInfo,
-                           [this](tag_FAX_MBN_INFO& info, char* text) { GetMbnInfo(&info, text); });
+    return StoreListAnswer(op, "[FAX MBN LIST]", false, answer, pMbnInfoList->nCount, pMbnInfoList->pMbnInfo,
+                           [&c](tag_FAX_MBN_INFO& info, char* text) { GetMbnInfo(c, &info, text); });
 }
 
-int CVelomaFaxClient::VelomaFaxMbnInfo(int nMbnArg) {
-    BeginOp(kMbnInfoLog, __LINE__);
-    if (!RequireLib(kMbnInfoLog, __LINE__, "[FAX MBNINFO] VELOMA FAX NOT INITIALIZE")) return 0;
-    if (!RequireLogin(kMbnInfoLog, __LINE__, "[FAX MBNINFO] IS NOT LOGINED")) return 0;
-    auto mbninfo = LookUp<fn_x_mbninfo_t>("fn_x_mbninfo", kMbnInfoLog, __LINE__,
-                                          "[FAX MBNINFO] fn_x_mbninfo FUNCTION NOT FOUND");
+int MbnInfo(CVelomaFaxClient& c, int nMbnArg) {
+    static constexpr OperationTexts kTexts{
+        .name = "CVelomaFaxClient::VelomaFaxMbnInfo",
+        .notInit = "[FAX MBNINFO] VELOMA FAX NOT INITIALIZE",
+        .notLogin = "[FAX MBNINFO] IS NOT LOGINED",
+        .entry = "fn_x_mbninfo",
+        .notFound = "[FAX MBNINFO] fn_x_mbninfo FUNCTION NOT FOUND",
+        .result = "[FAX MBNINFO] RET CODE : %d",
+        .fail = "[FAX MBNINFO] FAIL",
+    };
+    Operation op(c, kTexts);
+    if (!op) return 0;
+    auto mbninfo = op.Entry<fn_x_mbninfo_t>();
     if (!mbninfo) return 0;
 
     int retCode = 0;
     const int ret = mbninfo(nMbnArg, &retCode);
     // Success is the function's result; the last error is the code it set.
-    SetLastErrorCode(retCode);
-    WriteLog(kMbnInfoLog, __LINE__, "[FAX MBNINFO] RET CODE : %d", retCode);
-    if (ret != 0) {
-        WriteLog(kMbnInfoLog, __LINE__, "[FAX MBNINFO] FAIL");
-        return 0;
-    }
-    WriteLog(kMbnInfoLog, __LINE__, "[FAX MBNINFO] OK");
+    if (!op.Result(retCode, ret == 0)) return 0;
+    op("[FAX MBNINFO] OK");
     return 1;
 }
 
-int CVelomaFaxClient::GetMbnInfo(tag_FAX_MBN_INFO* pInfo, char* szMbnInfo) {
-    BeginOp(kGetMbnInfoLog, __LINE__);
-    if (!RequireArgs(pInfo && szMbnInfo, kGetMbnInfoLog, __LINE__, nullptr)) return 0;
+int GetMbnInfo(CVelomaFaxClient& c, tag_FAX_MBN_INFO* pInfo, char* szMbnInfo) {
+    static constexpr OperationTexts kTexts{
+        .name = "CVelomaFaxClient::GetMbnInfo",
+        .argMissing = "",
+    };
+    Operation op(c, kTexts, pInfo && szMbnInfo);
+    if (!op) return 0;
     FillMbnInfo(*pInfo, szMbnInfo, strlen(szMbnInfo));
 
     const tag_FAX_MBN_INFO& r = *pInfo;
-    WriteLog(kGetMbnInfoLog, __LINE__, "%s", kDashLine);
-    WriteLog(kGetMbnInfoLog, __LINE__, "MSG ID   : %d", r.nMsgId);
-    WriteLog(kGetMbnInfoLog, __LINE__, "SEND NUM : %s", r.szSendNum);
-    WriteLog(kGetMbnInfoLog, __LINE__, "RECV NUM : %s", r.szRecvNum);
-    WriteLog(kGetMbnInfoLog, __LINE__, "RECV TIME: %s", r.szRecvTime);
-    WriteLog(kGetMbnInfoLog, __LINE__, "PAGES    : %d", r.nPages);
-    WriteLog(kGetMbnInfoLog, __LINE__, "IS OPEN  : %d", r.bIsOpen);
-    WriteLog(kGetMbnInfoLog, __LINE__, "CURRENTNO: %d", r.nCurrentNo);
-    WriteLog(kGetMbnInfoLog, __LINE__, "TOTAL NO : %d", r.nTotalNo);
-    WriteLog(kGetMbnInfoLog, __LINE__, "%s", kDashLine);
+    op(kDashLine);
+    op("MSG ID   : %d", r.nMsgId);
+    op("SEND NUM : %s", r.szSendNum);
+    op("RECV NUM : %s", r.szRecvNum);
+    op("RECV TIME: %s", r.szRecvTime);
+    op("PAGES    : %d", r.nPages);
+    op("IS OPEN  : %d", r.bIsOpen);
+    op("CURRENTNO: %d", r.nCurrentNo);
+    op("TOTAL NO : %d", r.nTotalNo);
+    op(kDashLine);
     return 1;
 }
 
-}  // namespace ravofax
+}  // namespace ravofax::query

@@ -104,6 +104,6 @@ void DestAddrList::clear() noexcept {
     std::string().swap(m_text);
 }
 
-std::string MakeDestAddrString(const DestAddrList& list) { return list.text(); }
+const std::string& MakeDestAddrString(const DestAddrList& list) { return list.text(); }
 
 }  // namespace ravofax

@@ -2,7 +2,7 @@
 // name and number at most once. A broadcast goes to thousands of recipients,
 // so the duplicate test goes through a hash index instead of a walk of the
 // list, building a list of n entries stays O(n), and the destination text
-// grows with the list, so a send copies it instead of walking the records.
+// grows with the list, so a send hands it out instead of walking the records.
 #pragma once
 
 #include <cstddef>
@@ -57,7 +57,8 @@ private:
 };
 
 // Every entry as name "^" number, entries joined by "|", nothing escaped;
-// an empty list gives an empty text.
-std::string MakeDestAddrString(const DestAddrList& list);
+// an empty list gives an empty text. The list's own text, not a copy: valid
+// until the list next changes.
+const std::string& MakeDestAddrString(const DestAddrList& list);
 
 }  // namespace ravofax

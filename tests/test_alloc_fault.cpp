@@ -88,7 +88,7 @@ struct Scenario {
 ::testing::AssertionResult OkOrOutOfMemory(Ctx& c, int result) {
     if (result == 1) return ::testing::AssertionSuccess();
     int code = c.m->VelomaFaxLastErrorCode();
-    if (code == 3605) return ::testing::AssertionSuccess();
+    if (code == RAVOFAX_ERR_OUT_OF_MEMORY) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "result " << result << " with error " << code;
 }
 
@@ -197,7 +197,8 @@ std::vector<Scenario> Scenarios() {
          [](Ctx& c) {
              c.m->VelomaFaxLogout();
              int code = c.m->VelomaFaxLastErrorCode();
-             return Is(code == 0 || (code == 3605 && c.td().calls[TD_UNBIND].count == 0), "logout error");
+             return Is(code == 0 || (code == RAVOFAX_ERR_OUT_OF_MEMORY && c.td().calls[TD_UNBIND].count == 0),
+                       "logout error");
          },
          [](Ctx& c) {
              if (c.td().calls[TD_UNBIND].count == 0) c.m->VelomaFaxLogout();
@@ -223,7 +224,7 @@ std::vector<Scenario> Scenarios() {
          [](Ctx& c) {
              c.m->VelomaFaxLogout();
              int code = c.m->VelomaFaxLastErrorCode();
-             return Is(code == 0 || code == 3605, "logout error");
+             return Is(code == 0 || code == RAVOFAX_ERR_OUT_OF_MEMORY, "logout error");
          },
          [](Ctx& c) {
              c.m->VelomaFaxLogout();

@@ -150,15 +150,16 @@ std::vector<Row> Rows() {
     const std::string cut49 = std::string(kKoreanMiB, 0, 48) + kLoneLead;  // 49 bytes, a lead byte last
     std::vector<Row> rows = {
         // --- library and session ---
-        {"init, directory of 1 MiB", State::Fresh, [](Ctx& c) { return c.m->VelomaFaxInit(kMiB.c_str()); }, 0, 3602},
+        {"init, directory of 1 MiB", State::Fresh, [](Ctx& c) { return c.m->VelomaFaxInit(kMiB.c_str()); }, 0,
+         RAVOFAX_ERR_CONF_NOT_FOUND},
         {"init, directory of invalid CP949", State::Fresh, [](Ctx& c) { return c.m->VelomaFaxInit(kInvalid); }, 0,
-         3602},
-        {"login, null user id", State::Init, [](Ctx& c) { return c.m->VelomaFaxLogin(0, 0, nullptr, "s"); }, 0, 3501,
-         kNone, NotCalled(TD_BIND)},
+         RAVOFAX_ERR_CONF_NOT_FOUND},
+        {"login, null user id", State::Init, [](Ctx& c) { return c.m->VelomaFaxLogin(0, 0, nullptr, "s"); }, 0,
+         RAVOFAX_ERR_PARAMETER, kNone, NotCalled(TD_BIND)},
         {"login, null session id", State::Init, [](Ctx& c) { return c.m->VelomaFaxLogin(0, 0, "u", nullptr); }, 0,
-         3501, kNone, NotCalled(TD_BIND)},
+         RAVOFAX_ERR_PARAMETER, kNone, NotCalled(TD_BIND)},
         {"login, both null while logged in", State::Login,
-         [](Ctx& c) { return c.m->VelomaFaxLogin(0, 0, nullptr, nullptr); }, 0, 3501},
+         [](Ctx& c) { return c.m->VelomaFaxLogin(0, 0, nullptr, nullptr); }, 0, RAVOFAX_ERR_PARAMETER},
         {"login, empty texts", State::Init, [](Ctx& c) { return c.m->VelomaFaxLogin(0, 0, "", ""); }, 1, 1, kNone,
          Passed(TD_BIND, 1, "")},
         {"login, user id of 1 MiB", State::Init, [](Ctx& c) { return c.m->VelomaFaxLogin(0, 0, kMiB.c_str(), "s"); },
@@ -174,10 +175,10 @@ std::vector<Row> Rows() {
          }},
 
         // --- destination list: field widths 50 and 20 ---
-        {"add, null name", State::Login, [](Ctx& c) { return c.m->VelomaAddFaxNumber(nullptr, "1"); }, 0, 3501, kNone,
-         NothingListed()},
-        {"add, null number", State::Login, [](Ctx& c) { return c.m->VelomaAddFaxNumber("a", nullptr); }, 0, 3501,
-         kNone, NothingListed()},
+        {"add, null name", State::Login, [](Ctx& c) { return c.m->VelomaAddFaxNumber(nullptr, "1"); }, 0,
+         RAVOFAX_ERR_PARAMETER, kNone, NothingListed()},
+        {"add, null number", State::Login, [](Ctx& c) { return c.m->VelomaAddFaxNumber("a", nullptr); }, 0,
+         RAVOFAX_ERR_PARAMETER, kNone, NothingListed()},
         {"add, empty texts", State::Login, [](Ctx& c) { return c.m->VelomaAddFaxNumber("", ""); }, 1, 0, kNone,
          Listed("", "")},
         {"add, one byte each", State::Login, [](Ctx& c) { return c.m->VelomaAddFaxNumber("a", "1"); }, 1, 0, kNone,
@@ -185,19 +186,22 @@ std::vector<Row> Rows() {
         {"add, name of 49 and number of 19 bytes", State::Login,
          [=](Ctx& c) { return c.m->VelomaAddFaxNumber(n49.c_str(), d19.c_str()); }, 1, 0, kNone, Listed(n49, d19)},
         {"add, name of 50 bytes", State::Login,
-         [=](Ctx& c) { return c.m->VelomaAddFaxNumber(n50.c_str(), "1"); }, 0, 3501, kNone, NothingListed()},
+         [=](Ctx& c) { return c.m->VelomaAddFaxNumber(n50.c_str(), "1"); }, 0, RAVOFAX_ERR_PARAMETER, kNone,
+         NothingListed()},
         {"add, number of 20 bytes", State::Login,
-         [=](Ctx& c) { return c.m->VelomaAddFaxNumber("a", d20.c_str()); }, 0, 3501, kNone, NothingListed()},
+         [=](Ctx& c) { return c.m->VelomaAddFaxNumber("a", d20.c_str()); }, 0, RAVOFAX_ERR_PARAMETER, kNone,
+         NothingListed()},
         {"add, name of 1 MiB", State::Login, [](Ctx& c) { return c.m->VelomaAddFaxNumber(kMiB.c_str(), "1"); }, 0,
-         3501, kNone, NothingListed()},
+         RAVOFAX_ERR_PARAMETER, kNone, NothingListed()},
         {"add, number of 1 MiB", State::Login, [](Ctx& c) { return c.m->VelomaAddFaxNumber("a", kMiB.c_str()); }, 0,
-         3501, kNone, NothingListed()},
+         RAVOFAX_ERR_PARAMETER, kNone, NothingListed()},
         {"add, 49 bytes ending in a lead byte with no trail", State::Login,
          [=](Ctx& c) { return c.m->VelomaAddFaxNumber(cut49.c_str(), kLoneLead); }, 1, 0, kNone,
          Listed(cut49, kLoneLead)},
         {"add, bytes that are no CP949", State::Login,
          [](Ctx& c) { return c.m->VelomaAddFaxNumber(kInvalid, kInvalid); }, 1, 0, kNone, Listed(kInvalid, kInvalid)},
-        {"get, null record", State::Login, [](Ctx& c) { return c.m->VelomaGetFaxNumbers(nullptr); }, 0, 3501},
+        {"get, null record", State::Login, [](Ctx& c) { return c.m->VelomaGetFaxNumbers(nullptr); }, 0,
+         RAVOFAX_ERR_PARAMETER},
         {"get, record full of garbage", State::Login,
          [](Ctx& c) {
              c.m->VelomaAddFaxNumber("a", "1");
@@ -208,7 +212,7 @@ std::vector<Row> Rows() {
          },
          1, 0, kDest},
         {"get, garbage record before login", State::Init,
-         [](Ctx& c) { return c.m->VelomaGetFaxNumbers(&c.host.dest.value); }, 0, 3500},
+         [](Ctx& c) { return c.m->VelomaGetFaxNumbers(&c.host.dest.value); }, 0, RAVOFAX_ERR_NOT_LOGGED_IN},
 
         // --- send and reserve ---
         {"send, null file path", State::Login,
@@ -217,7 +221,7 @@ std::vector<Row> Rows() {
              return c.m->VelomaFaxSend(0, 0, 0, "s", nullptr, &h.ret[0].value, &h.ret[1].value, &h.ret[2].value,
                                        &h.ret[3].value);
          },
-         0, 3501, kNone, NotCalled(TD_SUBMIT)},
+         0, RAVOFAX_ERR_PARAMETER, kNone, NotCalled(TD_SUBMIT)},
         {"send, null subject and null result pointers", State::Login,
          [](Ctx& c) { return c.m->VelomaFaxSend(0, 0, 0, nullptr, "f", nullptr, nullptr, nullptr, nullptr); }, 1, 0,
          kNone, Passed(TD_SUBMIT, 5, nullptr)},
@@ -240,7 +244,7 @@ std::vector<Row> Rows() {
              return c.m->VelomaFaxReserve(0, 0, 0, "s", "f", nullptr, &h.ret[0].value, &h.ret[1].value,
                                           &h.ret[2].value, &h.ret[3].value);
          },
-         0, 3501, kNone, NotCalled(TD_SUBMIT)},
+         0, RAVOFAX_ERR_PARAMETER, kNone, NotCalled(TD_SUBMIT)},
         {"reserve, time of 1 MiB and invalid CP949 subject", State::Login,
          [](Ctx& c) {
              return c.m->VelomaFaxReserve(0, 0, 0, kInvalid, "f", kMiB.c_str(), nullptr, nullptr, nullptr, nullptr);
@@ -261,7 +265,7 @@ std::vector<Row> Rows() {
 
         // --- queries ---
         {"job list, null record", State::Login,
-         [](Ctx& c) { return c.m->VelomaFaxJobList(10, 1, "s", "e", nullptr); }, 0, 3501, kNone,
+         [](Ctx& c) { return c.m->VelomaFaxJobList(10, 1, "s", "e", nullptr); }, 0, RAVOFAX_ERR_PARAMETER, kNone,
          NotCalled(TD_JOBLIST)},
         {"job list, null times and extreme page values", State::Login,
          [](Ctx& c) { return c.m->VelomaFaxJobList(INT_MIN, INT_MAX, nullptr, nullptr, &c.host.jobs.value); }, 1, 0,
@@ -292,7 +296,7 @@ std::vector<Row> Rows() {
          },
          0, -1},
         {"job status, null record", State::Login, [](Ctx& c) { return c.m->VelomaFaxJobStatusInfo(1, nullptr); }, 0,
-         3501, kNone, NotCalled(TD_JOBINFO)},
+         RAVOFAX_ERR_PARAMETER, kNone, NotCalled(TD_JOBINFO)},
         {"job status, garbage record, text without a NUL", State::Login,
          [](Ctx& c) {
              memset(c.td().script[TD_JOBINFO].jobinfo.szText, '^', sizeof(tag_FAX_JOBINFO_RESULT::szText));
@@ -304,7 +308,8 @@ std::vector<Row> Rows() {
         {"mailbox info, INT_MIN", State::Login, [](Ctx& c) { return c.m->VelomaFaxMbnInfo(INT_MIN); }, 1, 0, kNone,
          PassedInt(TD_MBNINFO, 0, INT_MIN)},
         {"new faxes, null record", State::Login,
-         [](Ctx& c) { return c.m->VelomaFaxMbnNew(1, 1, "s", "e", nullptr); }, 0, 3501, kNone, NotCalled(TD_MBNNEW)},
+         [](Ctx& c) { return c.m->VelomaFaxMbnNew(1, 1, "s", "e", nullptr); }, 0, RAVOFAX_ERR_PARAMETER, kNone,
+         NotCalled(TD_MBNNEW)},
         {"new faxes, null times, count below zero", State::Login,
          [](Ctx& c) {
              c.td().script[TD_MBNNEW].list.nCount = INT_MIN;
@@ -312,7 +317,8 @@ std::vector<Row> Rows() {
          },
          1, 0, kMbn, [](Ctx& c) { EXPECT_EQ(c.host.mbn.value.pMbnInfo, nullptr); }},
         {"mailbox list, null record", State::Login,
-         [](Ctx& c) { return c.m->VelomaFaxMbnList(1, 1, 0, 0, nullptr); }, 0, 3501, kNone, NotCalled(TD_MBNLIST)},
+         [](Ctx& c) { return c.m->VelomaFaxMbnList(1, 1, 0, 0, nullptr); }, 0, RAVOFAX_ERR_PARAMETER, kNone,
+         NotCalled(TD_MBNLIST)},
         {"mailbox list, extreme range", State::Login,
          [](Ctx& c) { return c.m->VelomaFaxMbnList(0, 0, INT_MIN, INT_MAX, &c.host.mbn.value); }, 1, 0, kMbn,
          [](Ctx& c) {
@@ -320,7 +326,7 @@ std::vector<Row> Rows() {
              PassedInt(TD_MBNLIST, 1, INT_MAX)(c);
          }},
         {"mailbox list before init, null record", State::Fresh,
-         [](Ctx& c) { return c.m->VelomaFaxMbnList(1, 1, 0, 0, nullptr); }, 0, 3600},
+         [](Ctx& c) { return c.m->VelomaFaxMbnList(1, 1, 0, 0, nullptr); }, 0, RAVOFAX_ERR_NOT_INITIALIZED},
         {"config, null texts", State::Login,
          [](Ctx& c) { return c.m->VelomaFaxConfig(-1, nullptr, INT_MIN, nullptr, INT_MAX, nullptr); }, 1, 0, kNone,
          [](Ctx& c) {

@@ -47,18 +47,18 @@ TEST_F(DestList, AddKeepsEveryDistinctPairWholeAndRefusesTheRest) {
     const std::string name50 = Repeat('n', 50), number20 = Repeat('9', 20);
     const Case cases[] = {
         {"first entry", "A", "123", 1, 0},
-        {"the same pair", "A", "123", 0, 3700},
+        {"the same pair", "A", "123", 0, RAVOFAX_ERR_ALREADY_REGISTERED},
         {"the same number under another name", "B", "123", 1, 0},
         {"the same name with another number", "A", "456", 1, 0},
         {"a name differing only in case", "a", "123", 1, 0},
         {"a trailing blank is part of the name", "A ", "123", 1, 0},
         {"empty texts", "", "", 1, 0},
-        {"empty texts again", "", "", 0, 3700},
+        {"empty texts again", "", "", 0, RAVOFAX_ERR_ALREADY_REGISTERED},
         {"the longest name and number", name49.c_str(), number19.c_str(), 1, 0},
-        {"a name of 50 bytes", name50.c_str(), "1", 0, 3501},
-        {"a number of 20 bytes", "x", number20.c_str(), 0, 3501},
-        {"null name", nullptr, "1", 0, 3501},
-        {"null number", "x", nullptr, 0, 3501},
+        {"a name of 50 bytes", name50.c_str(), "1", 0, RAVOFAX_ERR_PARAMETER},
+        {"a number of 20 bytes", "x", number20.c_str(), 0, RAVOFAX_ERR_PARAMETER},
+        {"null name", nullptr, "1", 0, RAVOFAX_ERR_PARAMETER},
+        {"null number", "x", nullptr, 0, RAVOFAX_ERR_PARAMETER},
         {"a CP949 name", "\xb1\xe8\xc3\xb6\xbc\xf6", "0212345678", 1, 0},
     };
     Login();  // init empties the list
@@ -119,14 +119,14 @@ TEST_F(DestList, GetRefusesInOrderAndLeavesTheRecordAlone) {
         EXPECT_EQ(m->VelomaFaxLastErrorCode(), s.error) << s.what;
         EXPECT_TRUE(list.Untouched()) << s.what;
     };
-    check({"before init, null record", nullptr, 3600});
-    check({"before init", &list.value, 3600});
+    check({"before init, null record", nullptr, RAVOFAX_ERR_NOT_INITIALIZED});
+    check({"before init", &list.value, RAVOFAX_ERR_NOT_INITIALIZED});
     Init();
     m->VelomaFaxDebug(1);
-    check({"before login, null record", nullptr, 3501});
-    check({"before login", &list.value, 3500});
+    check({"before login, null record", nullptr, RAVOFAX_ERR_PARAMETER});
+    check({"before login", &list.value, RAVOFAX_ERR_NOT_LOGGED_IN});
     ASSERT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 1);
-    check({"logged in, null record", nullptr, 3501});
+    check({"logged in, null record", nullptr, RAVOFAX_ERR_PARAMETER});
     EXPECT_EQ(Log(), (std::vector<std::string>{"", "[FAX GET ADDR] DEST ADDR LIST IS NULL", "",
                                                "[FAX GET ADDR] IS NOT LOGINED", "",
                                                "[LOGIN] DIRECTORY : " + dir.path(), "[LOGIN OK]", "",
@@ -138,9 +138,9 @@ TEST_F(DestList, AddClearAndCountWorkWithoutInitOrLogin) {
     EXPECT_EQ(m->VelomaAddFaxNumber("A", "1"), 1);
     EXPECT_EQ(m->VelomaAddFaxNumber("A", "1"), 0);
     EXPECT_EQ(m->VelomaFaxGetNumberCount(), 1);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3700) << "counting leaves the last error";
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_ALREADY_REGISTERED) << "counting leaves the last error";
     EXPECT_EQ(m->VelomaClearFaxNumber(), 1);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3700) << "clearing leaves the last error";
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_ALREADY_REGISTERED) << "clearing leaves the last error";
     EXPECT_EQ(m->VelomaFaxGetNumberCount(), 0);
     EXPECT_EQ(m->VelomaAddFaxNumber("A", "1"), 1) << "a cleared pair can come back";
 }
@@ -185,7 +185,7 @@ TEST_F(DestList, ThousandsOfEntriesKeepOrderAndStayUnique) {
     for (int i = 0; i < n; ++i) ASSERT_EQ(m->VelomaAddFaxNumber(name(i).c_str(), number(i).c_str()), 1) << i;
     for (int i = 0; i < n; ++i) {
         ASSERT_EQ(m->VelomaAddFaxNumber(name(i).c_str(), number(i).c_str()), 0) << i;
-        ASSERT_EQ(m->VelomaFaxLastErrorCode(), 3700) << i;
+        ASSERT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_ALREADY_REGISTERED) << i;
     }
     EXPECT_EQ(m->VelomaFaxGetNumberCount(), n);
     std::vector<tag_FAX_DEST_ADDR> got = Read();

@@ -152,7 +152,7 @@ TEST_F(Environment, CurrentDirectoryDeletedUnderTheModule) {
     // log directory appears anywhere else.
     const bool rootLogBefore = rt::Exists("/FAX_LOG");
     EXPECT_EQ(m->VelomaFaxInit(nullptr), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3602);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_CONF_NOT_FOUND);
     m->VelomaFaxDebug(1);
     m->VelomaFaxExit();
     const bool rootLogAfter = rt::Exists("/FAX_LOG");
@@ -249,24 +249,24 @@ TEST_F(ReplacedLibrary, TheLoadedLibraryServesUntilTheNextInitLoadsTheNewFile) {
     EXPECT_EQ(m->VelomaFaxLastErrorCode(), 0);
     ASSERT_EQ(m->VelomaFaxInit(dir.path().c_str()), 1);
     EXPECT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3601) << "the new file is the one loaded now";
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_FUNCTION_NOT_FOUND) << "the new file is the one loaded now";
 }
 
 TEST_F(ReplacedLibrary, GoneOrNotALibraryAnyMore) {
     MoveAside();
     ASSERT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 1);
     EXPECT_EQ(m->VelomaFaxInit(dir.path().c_str()), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3603);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_LIB_NOT_FOUND);
     rt::WriteFile(Lib(), "this is not a library any more\n");
     EXPECT_EQ(m->VelomaFaxInit(dir.path().c_str()), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3604);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_LIB_NOT_LOADED);
     EXPECT_EQ(m->VelomaIsInit(), 0);
     // The session the module still counts is ended against the restored library.
     fs::remove(Lib());
     rt::CopyOver(Double("td_full"), Lib());
     ASSERT_EQ(m->VelomaFaxInit(dir.path().c_str()), 1);
     EXPECT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3502);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_ALREADY_LOGGED_IN);
     m->VelomaFaxLogout();
     EXPECT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 1);
 }

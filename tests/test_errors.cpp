@@ -1,4 +1,9 @@
-// The last-error pair: every code of the table through the real exports.
+// The last-error pair: every code of the table through the real exports,
+// and the module's table held to the codes RavoFax.h names.
+#include <map>
+#include <string>
+
+#include "client/error_table.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -76,11 +81,49 @@ TEST(ErrorTable, EveryCodeReadsBackItsMessage) {
     }
 }
 
+// Every code the header names, as the build read it from the header.
+struct NamedCode {
+    int code;
+    const char* name;
+};
+const NamedCode kNamed[] = {
+#define X(name) {name, #name},
+#include "error_names.inc"
+#undef X
+};
+
+// The module's table is built from the header's names: a code named there
+// without its own row, or a row under a name the header lacks, fails here.
+// What each code's message is, the walk through the exports above holds;
+// here only that no named code but RAVOFAX_ERR_OTHER has the text that
+// unknown codes share.
+TEST(ErrorTable, EveryNamedCodeHasItsOwnRow) {
+    const auto table = ravofax::ErrorTable();
+    EXPECT_EQ(table.size(), std::size(kNamed));
+    std::map<int, std::string> expected;
+    for (const ErrorRow& row : kTable) expected.emplace(row.code, row.message);
+    const std::string shared = expected.at(RAVOFAX_ERR_OTHER);
+    for (const NamedCode& n : kNamed) {
+        SCOPED_TRACE(n.name);
+        ASSERT_EQ(expected.count(n.code), 1u);
+        if (n.code != RAVOFAX_ERR_OTHER) {
+            EXPECT_NE(expected.at(n.code), shared);
+        }
+        size_t rows = 0;
+        for (const ravofax::ErrorEntry& e : table)
+            if (e.code == n.code) {
+                ++rows;
+                EXPECT_STREQ(e.name, n.name);
+            }
+        EXPECT_EQ(rows, 1u);
+    }
+}
+
 TEST(ErrorTable, TwoLineMessagesBreakWithCrLf) {
     rt::Module m;
     rt::LibDir noConf(rt::Double::Full, false);
     EXPECT_EQ(m->VelomaFaxInit(noConf.path().c_str()), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3602);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_CONF_NOT_FOUND);
     std::string msg = m->VelomaFaxLastErrorMsg();
     size_t br = msg.find('\r');
     ASSERT_NE(br, std::string::npos);

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/client.h"
+#include "query/query.h"
+#include "session/session.h"
 #include "client/list_alloc.h"
 #include "query/item_split.h"
 #include "query/item_text.h"
@@ -348,8 +351,8 @@ TEST(ItemRecords, MailboxTextsSplitAtCaretsAndHyphens) {
 class ListAllocation : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(client.InitVelomaFax(dir.path().c_str()), 1);
-        ASSERT_EQ(client.VelomaFaxLogin(0, 0, "u", "s"), 1);
+        ASSERT_EQ(ravofax::session::InitVelomaFax(client, dir.path().c_str()), 1);
+        ASSERT_EQ(ravofax::session::Login(client, 0, 0, "u", "s"), 1);
         for (TdEntry e : {TD_JOBLIST, TD_MBNNEW, TD_MBNLIST}) {
             tag_FAX_LIST_RESULT& a = dir.control().script[e].list;
             a.nCount = 2;
@@ -359,32 +362,34 @@ protected:
     }
     void TearDown() override {
         ravofax::g_pfnListCalloc = m_saved;
-        client.ExitVelomaFax();
+        ravofax::session::ExitVelomaFax(client);
     }
     void FailAllocation() {
         ravofax::g_pfnListCalloc = [](size_t, size_t) -> void* { return nullptr; };
     }
     rt::LibDir dir;
-    ravofax::CVelomaFaxClient client;
+    std::unique_ptr<ravofax::CVelomaFaxClient, void (*)(ravofax::CVelomaFaxClient*)> owned{
+        ravofax::session::NewClient(), ravofax::session::DeleteClient};
+    ravofax::CVelomaFaxClient& client = *owned;
     ravofax::ListCallocFn m_saved = ravofax::g_pfnListCalloc;
 };
 
 TEST_F(ListAllocation, FailureReports3605AndLeavesTheRecordAlone) {
     FailAllocation();
     rt::Guarded<tag_FAX_JOBID_LIST> jobs;
-    EXPECT_EQ(client.VelomaFaxJobList(10, 1, "a", "b", &jobs.value), 0);
-    EXPECT_EQ(client.LastErrorCode(), 3605);
+    EXPECT_EQ(ravofax::query::JobList(client, 10, 1, "a", "b", &jobs.value), 0);
+    EXPECT_EQ(client.LastErrorCode(), RAVOFAX_ERR_OUT_OF_MEMORY);
     EXPECT_TRUE(jobs.Untouched());
     rt::Guarded<tag_FAX_MBN_INFO_LIST> fresh, all;
-    EXPECT_EQ(client.VelomaFaxMbnNew(10, 1, "a", "b", &fresh.value), 0);
-    EXPECT_EQ(client.LastErrorCode(), 3605);
+    EXPECT_EQ(ravofax::query::MbnNew(client, 10, 1, "a", "b", &fresh.value), 0);
+    EXPECT_EQ(client.LastErrorCode(), RAVOFAX_ERR_OUT_OF_MEMORY);
     EXPECT_TRUE(fresh.Untouched());
-    EXPECT_EQ(client.VelomaFaxMbnList(10, 1, 0, 0, &all.value), 0);
-    EXPECT_EQ(client.LastErrorCode(), 3605);
+    EXPECT_EQ(ravofax::query::MbnList(client, 10, 1, 0, 0, &all.value), 0);
+    EXPECT_EQ(client.LastErrorCode(), RAVOFAX_ERR_OUT_OF_MEMORY);
     EXPECT_TRUE(all.Untouched());
 
     ravofax::g_pfnListCalloc = m_saved;
-    EXPECT_EQ(client.VelomaFaxJobList(10, 1, "a", "b", &jobs.value), 1) << "the client is usable again";
+    EXPECT_EQ(ravofax::query::JobList(client, 10, 1, "a", "b", &jobs.value), 1) << "the client is usable again";
     EXPECT_EQ(jobs.value.nCount, 2);
     ravofax::FreeListArray(&jobs.value);
 }

@@ -8,11 +8,17 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace {
 
 using ravofax::CFaxLog;
+
+const ravofax::Logger kRotation("CFaxLogTest::Rotation");
+const ravofax::Logger kMode("CFaxLogTest::Mode");
+const ravofax::Logger kThread("CVelomaFaxClient::Thread_Test");
 
 std::string Format(const char* name, int line, const char* fmt, ...) {
     char buf[ravofax::kLogLineBuffer];
@@ -39,6 +45,14 @@ TEST(LogLine, Layout) {
         {"empty format", Format("X", 100, ""), "20260307 090501[                             X():100]: \n"},
         {"message ending in a line feed gets no second one", Format("X", 1, "a\n"),
          "20260307 090501[                             X():  1]: a\n"},
+        {"CR and LF inside the message become blanks, so no text starts a line of its own",
+         Format("X", 1, "[FAX ADD ADDR] NAME : %s", "A\r\n20990101 000000[x():  1]: [LOGIN OK]\n\r"),
+         "20260307 090501[                             X():  1]: [FAX ADD ADDR] NAME : A  20990101 000000[x():  1]: "
+         "[LOGIN OK]  \n"},
+        {"a CR before the final line feed is inside the message", Format("X", 1, "a\r\n"),
+         "20260307 090501[                             X():  1]: a \n"},
+        {"other control characters stay", Format("X", 1, "a\tb\x1b"),
+         "20260307 090501[                             X():  1]: a\tb\x1b\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
 }
@@ -73,11 +87,49 @@ protected:
     // One line of exactly `bytes` bytes on disk (CR LF included).
     void WriteLineOf(size_t bytes) {
         std::string msg(bytes - 2 - 15 - 30 - 3 - 3 - 3 - 1, 'm');
-        FAXLOG("CFaxLogTest::Rotation", "%s", msg.c_str());
+        kRotation("%s", msg.c_str());
     }
     rt::TempDir m_dir;
     CFaxLog m_log;
 };
+
+// Whatever the host's umask, the log is its user's alone where files have
+// modes; on Windows a file takes its folder's permissions and is only looked for.
+class PermissiveUmask {
+public:
+#if defined(_WIN32)
+    PermissiveUmask() {}
+#else
+    PermissiveUmask() : m_saved(umask(0)) {}
+    ~PermissiveUmask() { umask(m_saved); }
+
+private:
+    mode_t m_saved;
+#endif
+};
+
+void ExpectMode(const std::string& path, unsigned mode) {
+    ASSERT_TRUE(rt::Exists(path)) << path;
+#if !defined(_WIN32)
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 0777, mode) << path;
+#else
+    (void)mode;
+#endif
+}
+
+TEST_F(LogFile, EveryFileIsTheUsersAloneAcrossRotations) {
+    PermissiveUmask umask0;
+    kMode("first");
+    ExpectMode(Path(), 0600);
+    rt::WriteFile(Path(), std::string(1048576, 'c'));  // the same file, now full
+    kMode("rotates");
+    ExpectMode(Path(".1"), 0600);
+    kMode("next");
+    ExpectMode(Path(), 0600);
+    EXPECT_EQ(rt::LogMessages(Path()), std::vector<std::string>{"next"});
+}
 
 TEST_F(LogFile, RotatesAfterTheLineThatReachesTheLimit) {
     for (int i = 0; i < 104; ++i) WriteLineOf(10000);
@@ -87,14 +139,14 @@ TEST_F(LogFile, RotatesAfterTheLineThatReachesTheLimit) {
     ASSERT_TRUE(rt::Exists(Path(".1")));
     EXPECT_FALSE(rt::Exists(Path()));
     EXPECT_EQ(rt::ReadFile(Path(".1")).size(), 1048576u - 1 + 100);
-    FAXLOG("CFaxLogTest::Rotation", "next");
+    kRotation("next");
     EXPECT_EQ(rt::LogMessages(Path()), std::vector<std::string>{"next"});
 }
 
 TEST_F(LogFile, GenerationsShiftIntoTheFirstGap) {
     for (int g : {1, 2, 4}) rt::WriteFile(Path("." + std::to_string(g)), "gen" + std::to_string(g));
     rt::WriteFile(Path(), std::string(1048576, 'c'));
-    FAXLOG("CFaxLogTest::Rotation", "x");
+    kRotation("x");
     EXPECT_EQ(rt::ReadFile(Path(".2")), "gen1");
     EXPECT_EQ(rt::ReadFile(Path(".3")), "gen2");
     EXPECT_EQ(rt::ReadFile(Path(".5")), "gen4");
@@ -105,7 +157,7 @@ TEST_F(LogFile, GenerationsShiftIntoTheFirstGap) {
 TEST_F(LogFile, TenGenerationsShiftAndTheOldestGoes) {
     for (int g = 1; g <= 10; ++g) rt::WriteFile(Path("." + std::to_string(g)), "gen" + std::to_string(g));
     rt::WriteFile(Path(), std::string(1048576, 'c'));
-    FAXLOG("CFaxLogTest::Rotation", "x");
+    kRotation("x");
     for (int g = 2; g <= 10; ++g) EXPECT_EQ(rt::ReadFile(Path("." + std::to_string(g))), "gen" + std::to_string(g - 1));
     EXPECT_FALSE(rt::Exists(Path(".11")));
     EXPECT_EQ(rt::ListDir(m_dir.path()).size(), 10u);
@@ -176,11 +228,11 @@ TEST_F(LogFile, AFileThatCannotMoveLosesNoGenerationAndNoLine) {
         }
         // More lines than there are generations: a rotation that shifts
         // again after every failed one would push them all out.
-        for (int i = 0; i < 12; ++i) FAXLOG("CFaxLogTest::Rotation", "held %d", i);
+        for (int i = 0; i < 12; ++i) kRotation("held %d", i);
         if (holder) holder->Release();
         if (c.directory) std::filesystem::remove_all(Path(c.blocked));
-        FAXLOG("CFaxLogTest::Rotation", "released");
-        FAXLOG("CFaxLogTest::Rotation", "after");
+        kRotation("released");
+        kRotation("after");
 
         std::string all;
         for (int g = 10; g >= 1; --g) {
@@ -197,13 +249,91 @@ TEST_F(LogFile, AFileThatCannotMoveLosesNoGenerationAndNoLine) {
     }
 }
 
+// The log's file calls failed through the platform's table, the same way on
+// every system: the calls whose path ends in `suffix` fail while `failures`
+// lasts; the others reach the system.
+struct FileCallFault {
+    static inline platform::FileCalls system = platform::g_fileCalls;
+    static inline std::string suffix;
+    static inline int failures = 0;
+    static bool Fails(const char* path) {
+        std::string p = path;
+        if (failures == 0 || p.size() < suffix.size() || p.compare(p.size() - suffix.size(), suffix.size(), suffix))
+            return false;
+        --failures;
+        return true;
+    }
+    static int OpenAppend(const char* path) { return Fails(path) ? -1 : system.openAppend(path); }
+    static int Rename(const char* from, const char* to) { return Fails(from) ? -1 : system.rename(from, to); }
+    static int Remove(const char* path) { return Fails(path) ? -1 : system.remove(path); }
+
+    FileCallFault(void (*arm)(platform::FileCalls&), std::string pathSuffix, int count) {
+        suffix = std::move(pathSuffix);
+        failures = count;
+        arm(platform::g_fileCalls);
+    }
+    ~FileCallFault() { platform::g_fileCalls = system; }
+};
+
+TEST_F(LogFile, AFailedOpenLosesThatLineAndTheNextTriesAgain) {
+    {
+        FileCallFault fault([](platform::FileCalls& f) { f.openAppend = FileCallFault::OpenAppend; }, "SelmFax.log",
+                            1000);
+        kRotation("lost");
+        EXPECT_FALSE(rt::Exists(Path()));
+    }
+    kRotation("kept");
+    EXPECT_EQ(rt::LogMessages(Path()), std::vector<std::string>{"kept"});
+}
+
+// A rename or remove of the rotation that fails stops it where it is: the
+// log grows, the next line tries again from that step, and once the call
+// succeeds every generation and every line is still there.
+TEST_F(LogFile, AFailedRenameOrRemoveLosesNoGenerationAndNoLine) {
+    struct Case {
+        const char* what;
+        void (*arm)(platform::FileCalls&);
+        const char* suffix;
+        int gens;  // generations on disk before
+    };
+    const Case cases[] = {
+        {"the current file cannot be renamed", [](platform::FileCalls& f) { f.rename = FileCallFault::Rename; },
+         "SelmFax.log", 3},
+        {"generation 2 cannot be renamed", [](platform::FileCalls& f) { f.rename = FileCallFault::Rename; }, ".2", 3},
+        {"the oldest generation cannot be removed", [](platform::FileCalls& f) { f.remove = FileCallFault::Remove; },
+         ".10", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& f : rt::ListDir(m_dir.path())) std::filesystem::remove_all(m_dir / f);
+        for (int g = 1; g <= c.gens; ++g) rt::WriteFile(Path("." + std::to_string(g)), "gen" + std::to_string(g));
+        rt::WriteFile(Path(), std::string(1048576, 'c'));
+        {
+            FileCallFault fault(c.arm, c.suffix, 5);
+            for (int i = 0; i < 12; ++i) kRotation("held %d", i);
+        }
+        kRotation("after");
+
+        std::string all;
+        for (int g = 10; g >= 1; --g)
+            if (rt::Exists(Path("." + std::to_string(g)))) all += rt::ReadFile(Path("." + std::to_string(g))) + "\n";
+        all += rt::ReadFile(Path());
+        // A full rotation drops the oldest of ten generations: only it may go.
+        for (int g = 1; g <= std::min(c.gens, 9); ++g)
+            EXPECT_NE(all.find("gen" + std::to_string(g) + "\n"), std::string::npos) << g;
+        for (int i = 0; i < 12; ++i) EXPECT_NE(all.find("held " + std::to_string(i) + "\r\n"), std::string::npos) << i;
+        EXPECT_NE(all.find(std::string(1048576, 'c')), std::string::npos);
+        EXPECT_LT(rt::ReadFile(Path()).size(), 1048576u) << "rotated once the call succeeded";
+    }
+}
+
 TEST_F(LogFile, ConcurrentWritersAcrossRotationsLoseAndSplitNoLine) {
     constexpr int kThreads = 8, kLines = 300;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([t] {
             std::string pad(900, static_cast<char>('a' + t));
-            for (int i = 0; i < kLines; ++i) FAXLOG("CVelomaFaxClient::Thread_Test", "%d %d %s", t, i, pad.c_str());
+            for (int i = 0; i < kLines; ++i) kThread("%d %d %s", t, i, pad.c_str());
         });
     for (auto& th : threads) th.join();
     std::vector<int> next(kThreads, 0);
@@ -230,7 +360,7 @@ TEST_F(LogFile, SwitchChangedWhileWritingNeverTearsAPath) {
     constexpr int kLines = 2000;
     std::atomic<bool> done{false};
     std::thread writer([&] {
-        for (int i = 0; i < kLines; ++i) FAXLOG("CVelomaFaxClient::Thread_Test", "line");
+        for (int i = 0; i < kLines; ++i) kThread("line");
         done = true;
     });
     for (int i = 0; !done; ++i) m_log.OpenLog(i % 2 ? m_dir.path() : other.path(), 1);
@@ -285,6 +415,46 @@ TEST(ModuleLog, DebugBeforeInitLogsBesideTheCurrentDirectory) {
               (std::vector<std::string>{"", "[FAX CLEAR ADDR]", "", "[EXIT VELOMAFAX]",
                                         // the exit steps at unload still log
                                         "", "[FAX CLEAR ADDR]", "", "[EXIT VELOMAFAX]"}));
+}
+
+TEST(ModuleLog, TheLogFolderIsTheUsersAlone) {
+    rt::LibDir dir;
+    PermissiveUmask umask0;
+    rt::Module m;
+    ASSERT_EQ(m->VelomaFaxInit(dir.path().c_str()), 1);
+    m->VelomaFaxDebug(1);
+    m->VelomaFaxExit();
+    ExpectMode(dir / "FAX_LOG", 0700);
+    ExpectMode(rt::JoinPath(dir / "FAX_LOG", "SelmFax.log"), 0600);
+}
+
+// A host's text with CR LF in it stays inside its own line.
+TEST(ModuleLog, TextsWithLineBreaksCannotForgeALine) {
+    rt::LibDir dir;
+    rt::Module m;
+    ASSERT_EQ(m->VelomaFaxInit(dir.path().c_str()), 1);
+    m->VelomaFaxDebug(1);
+    const char* forged = "A\r\n20990101 000000[x():  1]: [LOGIN OK]";
+    ASSERT_EQ(m->VelomaAddFaxNumber(forged, "0212345678"), 1);
+    m->VelomaFaxExit();
+    // ParseLog insists on the layout of every line: a forged one would fail it.
+    const std::vector<rt::LogLine> lines = rt::ParseLog(rt::ReadFile(rt::JoinPath(dir / "FAX_LOG", "SelmFax.log")));
+    std::vector<std::string> names;
+    for (const rt::LogLine& l : lines) {
+        EXPECT_EQ(l.raw.find_first_of("\r\n"), std::string::npos) << l.raw;
+        if (l.msg.find("[LOGIN OK]") != std::string::npos) names.push_back(l.name + " " + l.msg);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"CVelomaFaxClient::AddDestAddr [FAX ADD ADDR] NAME        : "
+                                              "A  20990101 000000[x():  1]: [LOGIN OK]"});
+    // The record keeps the name as given: only the log line is changed.
+    tag_FAX_DEST_ADDR_LIST list = {0, nullptr};
+    ASSERT_EQ(m->VelomaFaxInit(dir.path().c_str()), 1);
+    ASSERT_EQ(m->VelomaAddFaxNumber(forged, "0212345678"), 1);
+    m->VelomaFaxLogin(0, 0, "u", "s");
+    ASSERT_EQ(m->VelomaGetFaxNumbers(&list), 1);
+    ASSERT_EQ(list.nCount, 1);
+    EXPECT_STREQ(list.pDestAddr[0].szName, forged);
+    m->VelomaFreeList(&list);
 }
 
 TEST(ModuleLog, TheLogMovesOnlyWithTheNextDebug) {

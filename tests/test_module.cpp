@@ -109,10 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, InitTest,
     ::testing::Values(InitCase{"both files", rt::Double::Full, true, 1, 0},
                       // The configuration is tested first: the library is not even looked for.
-                      InitCase{"library without configuration", rt::Double::Full, false, 0, 3602},
-                      InitCase{"nothing at all", rt::Double::None, false, 0, 3602},
-                      InitCase{"configuration without library", rt::Double::None, true, 0, 3603},
-                      InitCase{"a file that is no library", rt::Double::Bogus, true, 0, 3604},
+                      InitCase{"library without configuration", rt::Double::Full, false, 0, RAVOFAX_ERR_CONF_NOT_FOUND},
+                      InitCase{"nothing at all", rt::Double::None, false, 0, RAVOFAX_ERR_CONF_NOT_FOUND},
+                      InitCase{"configuration without library", rt::Double::None, true, 0, RAVOFAX_ERR_LIB_NOT_FOUND},
+                      InitCase{"a file that is no library", rt::Double::Bogus, true, 0, RAVOFAX_ERR_LIB_NOT_LOADED},
                       InitCase{"a library without entry points", rt::Double::Empty, true, 1, 0}),
     [](const auto& info) {
         std::string n = info.param.what;
@@ -144,7 +144,33 @@ TEST(Init, NullDirectoryNeverSearchesBeyondTheCurrentDirectory) {
     rt::SetCurrentDir(cwd.path());
     rt::Module m;
     EXPECT_EQ(m->VelomaFaxInit(nullptr), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3603);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_LIB_NOT_FOUND);
+    rt::SetCurrentDir(saved);
+}
+
+TEST(Init, EmptyDirectoryIsTheCurrentDirectoryAsANullOne) {
+    rt::LibDir dir;
+    std::string saved = rt::CurrentDir();
+    rt::SetCurrentDir(dir.path());
+    {
+        rt::Module m;
+        EXPECT_EQ(m->VelomaFaxInit(""), 1) << m->VelomaFaxLastErrorCode();
+        EXPECT_EQ(m->VelomaIsInit(), 1);
+        // The library's directory is the current one, for the bind and the log.
+        ASSERT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 1);
+        EXPECT_EQ(dir.control().calls[TD_BIND].cwd, dir.path());
+        m->VelomaFaxDebug(1);
+        m->VelomaFaxExit();
+    }
+    EXPECT_TRUE(rt::Exists(rt::JoinPath(rt::JoinPath(dir.path(), "FAX_LOG"), "SelmFax.log")));
+    // Where the current directory lacks the files, nothing else is tried.
+    rt::TempDir empty;
+    rt::SetCurrentDir(empty.path());
+    {
+        rt::Module m;
+        EXPECT_EQ(m->VelomaFaxInit(""), 0);
+        EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3602);
+    }
     rt::SetCurrentDir(saved);
 }
 
@@ -166,7 +192,7 @@ TEST(Init, FailedInitAfterSuccessLeavesNothingLoaded) {
     ASSERT_EQ(m->VelomaFaxInit(good.path().c_str()), 1);
     EXPECT_EQ(m->VelomaFaxInit(bad.path().c_str()), 0);
     EXPECT_EQ(m->VelomaIsInit(), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3602);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_CONF_NOT_FOUND);
 }
 
 TEST(Init, ExitUnloadsAndLeavesTheLastErrorAlone) {
@@ -177,7 +203,7 @@ TEST(Init, ExitUnloadsAndLeavesTheLastErrorAlone) {
     EXPECT_EQ(m->VelomaFaxLastErrorCode(), 0);
     EXPECT_EQ(m->VelomaFaxInit(bad.path().c_str()), 0);
     m->VelomaFaxExit();
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3603);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_LIB_NOT_FOUND);
     ASSERT_EQ(m->VelomaFaxInit(good.path().c_str()), 1);
     EXPECT_EQ(m->VelomaFaxLastErrorCode(), 0);
     m->VelomaFaxExit();

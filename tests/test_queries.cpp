@@ -135,18 +135,18 @@ TEST(Refusals, InTheirOrderWithTheCallersRecordUntouched) {
         ASSERT_EQ(m->VelomaFaxInit(full.path().c_str()), 1);
         m->VelomaFaxDebug(1);
         m->VelomaFaxExit();
-        expectRefused(false, 3600, op.notInit);
-        if (op.nullRecord) expectRefused(true, 3600, op.notInit);
+        expectRefused(false, RAVOFAX_ERR_NOT_INITIALIZED, op.notInit);
+        if (op.nullRecord) expectRefused(true, RAVOFAX_ERR_NOT_INITIALIZED, op.notInit);
 
         ASSERT_EQ(m->VelomaFaxInit(full.path().c_str()), 1);
-        if (op.nullRecord) expectRefused(true, 3501, op.nullRecord);
-        expectRefused(false, 3500, op.notLoggedIn ? op.notLoggedIn : "");
+        if (op.nullRecord) expectRefused(true, RAVOFAX_ERR_PARAMETER, op.nullRecord);
+        expectRefused(false, RAVOFAX_ERR_NOT_LOGGED_IN, op.notLoggedIn ? op.notLoggedIn : "");
         EXPECT_EQ(full.control().calls[op.entry].count, 0);
 
         ASSERT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 1);
-        if (op.nullRecord) expectRefused(true, 3501, op.nullRecord);
+        if (op.nullRecord) expectRefused(true, RAVOFAX_ERR_PARAMETER, op.nullRecord);
         ASSERT_EQ(m->VelomaFaxInit(empty.path().c_str()), 1);  // the session stays open
-        expectRefused(false, 3601, op.notFound);
+        expectRefused(false, RAVOFAX_ERR_FUNCTION_NOT_FOUND, op.notFound);
 
         ASSERT_EQ(m->VelomaFaxInit(full.path().c_str()), 1);
         if (!op.refuse) continue;

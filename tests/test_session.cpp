@@ -18,7 +18,7 @@ protected:
 TEST_F(Session, LoginBeforeInitFindsNoEntryPointAndKeepsTheDirectory) {
     std::string before = rt::CurrentDir();
     EXPECT_EQ(m->VelomaFaxLogin(1, 2, "user", "sess"), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3601);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_FUNCTION_NOT_FOUND);
     EXPECT_EQ(rt::CurrentDir(), before);
     EXPECT_EQ(td().calls[TD_BIND].count, 0);
 }
@@ -26,15 +26,15 @@ TEST_F(Session, LoginBeforeInitFindsNoEntryPointAndKeepsTheDirectory) {
 TEST_F(Session, RefusalOrder) {
     Init();
     EXPECT_EQ(m->VelomaFaxLogin(0, 0, nullptr, "s"), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3501);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_PARAMETER);
     EXPECT_EQ(m->VelomaFaxLogin(0, 0, "u", nullptr), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3501);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_PARAMETER);
     ASSERT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 1);
     // A null argument is reported even while a session is open.
     EXPECT_EQ(m->VelomaFaxLogin(0, 0, nullptr, nullptr), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3501);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_PARAMETER);
     EXPECT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3502);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_ALREADY_LOGGED_IN);
     EXPECT_EQ(td().calls[TD_BIND].count, 1) << "a second login does not reach the library";
 }
 
@@ -43,7 +43,7 @@ TEST_F(Session, OpenSessionCountsEvenWithoutALibrary) {
     ASSERT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 1);
     m->VelomaFaxExit();
     EXPECT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3502);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_ALREADY_LOGGED_IN);
     // After the next init the logout unbinds the old user at the new library.
     Init();
     m->VelomaFaxLogout();
@@ -121,7 +121,7 @@ TEST_F(Session, LogoutWithoutUnbindStillEndsTheSession) {
     ASSERT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 1);
     ASSERT_EQ(m->VelomaFaxInit(empty.path().c_str()), 1);
     m->VelomaFaxLogout();
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3601);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_FUNCTION_NOT_FOUND);
     Init();
     EXPECT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 1);
 }

@@ -156,7 +156,7 @@ TEST(Unload, AThousandUnloadsWhileEventsAreDelivered) {
             ASSERT_EQ(m->VelomaFaxInit(dir.path().c_str()), 1);
             // A module a delivery kept loaded still has its session.
             if (!m->VelomaFaxLogin(0, 0, "u", "s")) {
-                ASSERT_EQ(m->VelomaFaxLastErrorCode(), 3502);
+                ASSERT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_ALREADY_LOGGED_IN);
                 m->VelomaFaxLogout();
                 ASSERT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 1);
             }
@@ -165,6 +165,14 @@ TEST(Unload, AThousandUnloadsWhileEventsAreDelivered) {
             send = dir.control().send_cb;
             recv = dir.control().recv_cb;
             if (cycle % 50 == 0) m->VelomaFaxDebug(1);
+            if (cycle % 100 == 0) {
+                // On a busy machine the cycles could all pass before the
+                // library's threads ever run: let a delivery in now and then.
+                const long before = delivered.load();
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (delivered.load() == before && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+            }
             for (const rt::PostedMessage& msg : sink.Drain()) {
                 uintptr_t pos = static_cast<uintptr_t>(msg.lparam);
                 if (msg.msg == 0x8001) {

@@ -1,6 +1,7 @@
 #include "faxlib/tests/standin.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -239,26 +240,63 @@ lumio::AccountState StoredAccount(const std::string& stateDir, const std::string
 }
 
 std::string Tiff(int pages, bool big) {
-    // Header, then per page an IFD of one entry (2 + 12 + 4 bytes).
-    std::string s(8 + 18 * pages, '\0');
+    // Header, then per page an IFD of the eight fields a bilevel image needs
+    // and its one strip of 8 rows of 8 white pixels.
+    static const struct {
+        unsigned tag, type, value;
+    } kFields[] = {{256, 3, 8}, {257, 3, 8}, {258, 3, 1}, {259, 3, 1},
+                   {262, 3, 0}, {273, 4, 0}, {278, 3, 8}, {279, 4, 8}};
+    std::string s(8 + kTiffPageBytes * pages, '\0');
     s[0] = s[1] = big ? 'M' : 'I';
     PutU16(s, 2, 42, big);
     PutU32(s, 4, 8, big);
     for (int i = 0; i < pages; ++i) {
-        size_t at = 8 + 18 * i;
-        PutU16(s, at, 1, big);
-        PutU16(s, at + 2, 256, big);  // ImageWidth
-        PutU32(s, at + 14, i + 1 < pages ? static_cast<uint32_t>(at + 18) : 0, big);
+        size_t at = 8 + kTiffPageBytes * i;
+        size_t strip = at + kTiffPageBytes - 8;
+        PutU16(s, at, 8, big);
+        for (size_t f = 0; f < 8; ++f) {
+            size_t e = at + 2 + 12 * f;
+            PutU16(s, e, kFields[f].tag, big);
+            PutU16(s, e + 2, kFields[f].type, big);
+            PutU32(s, e + 4, 1, big);
+            uint32_t v = kFields[f].tag == 273 ? static_cast<uint32_t>(strip) : kFields[f].value;
+            // A SHORT value sits in the first two bytes of the field.
+            if (kFields[f].type == 3)
+                PutU16(s, e + 8, v, big);
+            else
+                PutU32(s, e + 8, v, big);
+        }
+        PutU32(s, TiffNextIfdAt(i), i + 1 < pages ? static_cast<uint32_t>(at + kTiffPageBytes) : 0, big);
     }
     return s;
 }
 
+size_t TiffNextIfdAt(int page) { return 8 + kTiffPageBytes * page + 2 + 8 * 12; }
+
 std::string Pdf(int pages) {
-    std::string s = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n";
-    s += "2 0 obj << /Type /Pages /Count " + std::to_string(pages) + " >> endobj\n";
-    for (int i = 0; i < pages; ++i)
-        s += std::to_string(i + 3) + " 0 obj << /Type" + (i % 2 ? "/Page" : " /Page") + " /Parent 2 0 R >> endobj\n";
-    return s + "%%EOF\n";
+    std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (int i = 0; i < pages; ++i) {
+        kids += (i ? " " : "") + std::to_string(i + 3) + " 0 R";
+        objs.push_back(std::string("<< /Type") + (i % 2 ? "/Page" : " /Page") +
+                       " /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+    }
+    objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    std::string s = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objs.size(); ++i) {
+        offsets.push_back(s.size());
+        s += std::to_string(i + 1) + " 0 obj " + objs[i] + " endobj\n";
+    }
+    size_t xref = s.size();
+    s += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
+    char line[24];
+    for (size_t off : offsets) {
+        snprintf(line, sizeof line, "%010lu 00000 n \n", static_cast<unsigned long>(off));
+        s += line;
+    }
+    return s + "trailer << /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
 }
 
 std::vector<std::string> Fields(const char* item, const char* seps) {

@@ -152,8 +152,13 @@ void CopyTree(const std::string& from, const std::string& to);
 // What the store holds for an account, read through a connection of the test's own.
 lumio::AccountState StoredAccount(const std::string& stateDir, const std::string& user);
 
-// Documents made in the test: a TIFF with `pages` IFDs, a PDF with `pages` page objects.
+// Documents made in the test: a TIFF of `pages` bilevel images, each an IFD
+// and its strip in kTiffPageBytes after the 8-byte header; a PDF of `pages`
+// pages with its cross-reference table.
+inline constexpr size_t kTiffPageBytes = 2 + 8 * 12 + 4 + 8;
 std::string Tiff(int pages, bool bigEndian = false);
+// Where the pointer to the next IFD is in the page's IFD.
+size_t TiffNextIfdAt(int page);
 std::string Pdf(int pages);
 
 // The fields of an item text split at any of `seps`, empty fields kept.

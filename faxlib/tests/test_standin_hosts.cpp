@@ -69,6 +69,9 @@ public:
                 m_cv.notify_all();
             }
             close(fd);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_eof = true;
+            m_cv.notify_all();
         });
     }
     ~Proc() {
@@ -113,6 +116,10 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        // What it wrote last may still be in the pipe: read to its end (a
+        // process it left behind holding the pipe is given a while).
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_eof; });
         return m_status;
     }
 
@@ -125,6 +132,7 @@ private:
     std::condition_variable m_cv;
     std::string m_out;
     size_t m_lines = 0;
+    bool m_eof = false;
 };
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -274,7 +282,7 @@ TEST_F(Hosts, WatchInOneTerminalSeesTheResultsOfASendInAnother) {
     ASSERT_EQ(watch.Wait(std::chrono::seconds(60)), 0) << watch.Out();
     const std::string out = watch.Out();
     const int job = AcceptedJobs(send.Out()).at(0);
-    EXPECT_EQ(Count(out, "\"type\":\"send_result\",\"job_id\":" + std::to_string(job)), 2u) << out;
+    EXPECT_EQ(Count(out, "\"type\":\"result\",\"job_id\":" + std::to_string(job)), 2u) << out;
     EXPECT_EQ(Count(out, "\"type\":\"received\""), 1u) << out;
 }
 
@@ -446,7 +454,7 @@ TEST_F(Hosts, WhatIsDroppedIntoTheInboxNeitherHangsNorCrashesTheHost) {
     stop = true;
     swapper.join();
     watch.Signal(SIGTERM);
-    EXPECT_EQ(watch.Wait(std::chrono::seconds(30)), 0) << watch.Out();
+    EXPECT_EQ(watch.Wait(std::chrono::seconds(30)), 128 + SIGTERM) << watch.Out();
     std::vector<std::string> rejected = rt::ListDir(inbox + "/rejected");
     for (const char* name : {"fifo.pdf", "link.pdf", "sparse.tif"})
         EXPECT_NE(std::find(rejected.begin(), rejected.end(), name), rejected.end()) << name;
@@ -457,7 +465,8 @@ TEST_F(Hosts, WhatIsDroppedIntoTheInboxNeitherHangsNorCrashesTheHost) {
 
 TEST_F(Hosts, ACancelThatCannotBeStoredFailsAndChangesNothing) {
     if (!HaveStrace()) GTEST_SKIP() << "strace makes the writes fail";
-    Proc reserve(Ravofax({"send", "--at", "209912312359", "--to", "a=0212345678", "--file", Doc()}), m_env);
+    // A day ahead: never due while the test runs.
+    Proc reserve(Ravofax({"send", "--at", "+1d", "--to", "a=0212345678", "--file", Doc()}), m_env);
     ASSERT_EQ(reserve.Wait(std::chrono::seconds(60)), 0) << reserve.Out();
     const std::string job = std::to_string(AcceptedJobs(reserve.Out()).at(0));
     // Every write to the database or its log answers "read-only file system".

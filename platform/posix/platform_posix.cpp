@@ -59,15 +59,39 @@ void SavedDirectory::Restore() {
     if (!m_path.empty()) ChangeDirectory(m_path);
 }
 
-bool PathExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+namespace {
 
-int64_t FileSize(const std::string& path) {
+// The mode is given at creation: fopen's 0666 would leave the file to the umask.
+int OpenAppendFile(const char* path) { return open(path, O_WRONLY | O_CREAT | O_APPEND, 0600); }
+
+bool AppendAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int64_t EndOfFile(int fd) { return static_cast<int64_t>(lseek(fd, 0, SEEK_CUR)); }
+
+void CloseFile(int fd) { close(fd); }
+
+bool MakeDir(const char* path) { return mkdir(path, 0700) == 0; }
+
+int64_t SizeOf(const char* path) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return -1;
+    if (stat(path, &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
 }
 
-bool CreateDir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
+bool Exists(const char* path) { return access(path, F_OK) == 0; }
+
+}  // namespace
+
+FileCalls g_fileCalls = {OpenAppendFile, AppendAll, EndOfFile, CloseFile, ::rename, ::remove, MakeDir, SizeOf, Exists};
 
 LocalTime Now() {
     time_t t = time(nullptr);

@@ -1,8 +1,17 @@
 #include <winsock2.h>
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "platform/platform.h"
+
+#include <type_traits>
+
+// The module sees the window handle without <windows.h>: it must be the same type.
+static_assert(std::is_same_v<RavoFaxWnd, HWND>);
 
 namespace platform {
 
@@ -51,15 +60,41 @@ void SavedDirectory::Restore() {
     if (!m_path.empty()) ::SetCurrentDirectoryW(m_path.c_str());
 }
 
-bool PathExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+namespace {
 
-int64_t FileSize(const std::string& path) {
+// The file takes the folder's permissions, as every file the host makes there.
+int OpenAppendFile(const char* path) {
+    return _open(path, _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+bool AppendAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const unsigned chunk = size > 0x40000000u ? 0x40000000u : static_cast<unsigned>(size);
+        int n = _write(fd, data, chunk);
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int64_t EndOfFile(int fd) { return _lseeki64(fd, 0, SEEK_CUR); }
+
+void CloseFile(int fd) { _close(fd); }
+
+bool MakeDir(const char* path) { return ::CreateDirectoryA(path, nullptr) != 0; }
+
+int64_t SizeOf(const char* path) {
     struct _stat64 st;
-    if (_stat64(path.c_str(), &st) != 0) return -1;
+    if (_stat64(path, &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
 }
 
-bool CreateDir(const std::string& path) { return ::CreateDirectoryA(path.c_str(), nullptr) != 0; }
+bool Exists(const char* path) { return ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+FileCalls g_fileCalls = {OpenAppendFile, AppendAll, EndOfFile, CloseFile, ::rename, ::remove, MakeDir, SizeOf, Exists};
 
 LocalTime Now() {
     SYSTEMTIME st;

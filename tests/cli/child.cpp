@@ -12,6 +12,7 @@
 #else
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,7 +37,7 @@ struct Child::Impl {
     std::condition_variable cv;
     std::string out, err;
     int open = 2;  // streams not yet at their end
-    std::thread outReader, errReader;
+    std::thread outReader, errReader, writer;
 #if defined(_WIN32)
     PROCESS_INFORMATION pi{};
 #else
@@ -110,15 +111,17 @@ std::wstring EnvironmentBlock(const std::map<std::string, std::string>& env) {
 }  // namespace
 
 Child::Child(const std::string& program, const std::vector<std::string>& args,
-             const std::map<std::string, std::string>& env)
+             const std::map<std::string, std::string>& env, const Options& options)
     : m_impl(new Impl) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE outR, outW, errR, errW;
+    HANDLE outR, outW, errR, errW, inR, inW;
     CreatePipe(&outR, &outW, &sa, 0);
     CreatePipe(&errR, &errW, &sa, 0);
+    CreatePipe(&inR, &inW, &sa, 0);
     SetHandleInformation(outR, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errR, HANDLE_FLAG_INHERIT, 0);
-    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+    SetHandleInformation(inW, HANDLE_FLAG_INHERIT, 0);
+    HANDLE nul = inR;
 
     std::wstring cmd = Quote(Wide(program));
     for (const auto& a : args) cmd += L" " + Quote(Wide(a));
@@ -129,18 +132,25 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
     si.hStdInput = nul;
     si.hStdOutput = outW;
     si.hStdError = errW;
+    const std::wstring cwd = Wide(options.cwd);
     const BOOL ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE,
-                                   CREATE_UNICODE_ENVIRONMENT, envBlock.data(), nullptr, &si,
-                                   &m_impl->pi);
+                                   CREATE_UNICODE_ENVIRONMENT, envBlock.data(), cwd.empty() ? nullptr : cwd.c_str(),
+                                   &si, &m_impl->pi);
     CloseHandle(outW);
     CloseHandle(errW);
     CloseHandle(nul);
     if (!ok) {
         CloseHandle(outR);
         CloseHandle(errR);
+        CloseHandle(inW);
         m_impl->open = 0;
         return;
     }
+    m_impl->writer = std::thread([inW, input = options.input] {
+        DWORD n = 0;
+        if (!input.empty()) WriteFile(inW, input.data(), static_cast<DWORD>(input.size()), &n, nullptr);
+        CloseHandle(inW);
+    });
     auto reader = [impl = m_impl.get()](HANDLE h, bool isOut) {
         char buf[4096];
         DWORD n = 0;
@@ -169,6 +179,8 @@ void Child::Interrupt() {
     if (m_impl->pi.hProcess) GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
 }
 
+void Child::Terminate() {}
+
 std::string Child::CommandLine() const { return {}; }
 
 Result Child::Wait(std::chrono::seconds timeout) {
@@ -184,6 +196,7 @@ Result Child::Wait(std::chrono::seconds timeout) {
     }
     if (m_impl->outReader.joinable()) m_impl->outReader.join();
     if (m_impl->errReader.joinable()) m_impl->errReader.join();
+    if (m_impl->writer.joinable()) m_impl->writer.join();
     CloseHandle(m_impl->pi.hProcess);
     CloseHandle(m_impl->pi.hThread);
     m_impl->pi = {};
@@ -199,18 +212,31 @@ Child::~Child() {
 #else
 
 Child::Child(const std::string& program, const std::vector<std::string>& args,
-             const std::map<std::string, std::string>& env)
+             const std::map<std::string, std::string>& env, const Options& options)
     : m_impl(new Impl) {
-    int outPipe[2], errPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+    int outPipe[2], errPipe[2], inPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(inPipe, O_CLOEXEC) != 0) {
+        m_impl->open = 0;
+        return;
+    }
+    if (options.errTerminal) {
+        // The read end is the terminal's master side, the write end its slave.
+        if (openpty(&errPipe[0], &errPipe[1], nullptr, nullptr, nullptr) != 0) {
+            m_impl->open = 0;
+            return;
+        }
+        fcntl(errPipe[0], F_SETFD, FD_CLOEXEC);
+        fcntl(errPipe[1], F_SETFD, FD_CLOEXEC);
+    } else if (pipe2(errPipe, O_CLOEXEC) != 0) {
         m_impl->open = 0;
         return;
     }
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
     posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
+    if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, options.cwd.c_str());
     // The test runner may have Ctrl-C blocked or ignored; the child starts as a shell would start it.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -249,6 +275,16 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
     posix_spawnattr_destroy(&attr);
     close(outPipe[1]);
     close(errPipe[1]);
+    close(inPipe[0]);
+    m_impl->writer = std::thread([fd = inPipe[1], input = options.input] {
+        signal(SIGPIPE, SIG_IGN);
+        for (size_t at = 0; at < input.size();) {
+            const ssize_t n = write(fd, input.data() + at, input.size() - at);
+            if (n <= 0 && errno != EINTR) break;
+            if (n > 0) at += static_cast<size_t>(n);
+        }
+        close(fd);
+    });
     auto reader = [impl = m_impl.get()](int fd, bool isOut) {
         char buf[4096];
         for (;;) {
@@ -258,7 +294,7 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
-            break;
+            break;  // a terminal's master reads EIO once the program has gone
         }
         close(fd);
         impl->Closed();
@@ -269,6 +305,10 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
 
 void Child::Interrupt() {
     if (m_impl->pid > 0) kill(m_impl->pid, SIGINT);
+}
+
+void Child::Terminate() {
+    if (m_impl->pid > 0) kill(m_impl->pid, SIGTERM);
 }
 
 std::string Child::CommandLine() const {
@@ -298,6 +338,7 @@ Result Child::Wait(std::chrono::seconds timeout) {
     m_impl->pid = -1;
     if (m_impl->outReader.joinable()) m_impl->outReader.join();
     if (m_impl->errReader.joinable()) m_impl->errReader.join();
+    if (m_impl->writer.joinable()) m_impl->writer.join();
     if (status != -1 && WIFEXITED(status)) r.exit = WEXITSTATUS(status);
     r.out = Unix(m_impl->out);
     r.err = Unix(m_impl->err);
@@ -317,9 +358,16 @@ bool Child::WaitForOut(const std::string& text, std::chrono::milliseconds timeou
     }) && m_impl->out.find(text) != std::string::npos;
 }
 
+bool Child::WaitForErr(const std::string& text, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(m_impl->m);
+    return m_impl->cv.wait_for(lock, timeout, [&] {
+        return m_impl->err.find(text) != std::string::npos || m_impl->open == 0;
+    }) && m_impl->err.find(text) != std::string::npos;
+}
+
 Result Run(const std::string& program, const std::vector<std::string>& args,
-           const std::map<std::string, std::string>& env, std::chrono::seconds timeout) {
-    Child c(program, args, env);
+           const std::map<std::string, std::string>& env, std::chrono::seconds timeout, const Options& options) {
+    Child c(program, args, env, options);
     return c.Wait(timeout);
 }
 

@@ -1,18 +1,26 @@
 // The command's own logic: text conversion and width, tables, CSV, JSON,
-// argument checks and the event queue.
+// argument checks, times, result codes in words and the event queue.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "cli/args.h"
 #include "cli/csv.h"
+#include "cli/document.h"
 #include "cli/encoding.h"
 #include "cli/events.h"
 #include "cli/json.h"
+#include "cli/os.h"
+#include "cli/output.h"
+#include "cli/reasons.h"
 #include "cli/table.h"
+#include "cli/when.h"
+#include "tests/support/harness.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -166,6 +174,217 @@ TEST(Csv, ErrorsNameTheLine) {
     EXPECT_EQ(ReadDestinationsCsv("a,1\nonlyname\n").error, "line 2: expected name,number");
     EXPECT_EQ(ReadDestinationsCsv("a,1\n\"open,2\n").error, "line 2: a quoted field is not closed");
     EXPECT_TRUE(ReadDestinationsCsv("a,1\nonlyname\n").rows.empty());
+}
+
+TEST(Csv, TheEncodingIsDecidedOnTheWholeFile) {
+    // 홍 and 황 in CP949 are also valid two-byte UTF-8 (U+022B, U+0232).
+    const std::string hongHwang = "\xC8\xAB,01\n\xC8\xB2,02\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        CsvEncoding encoding;
+        std::string firstName, how;
+    } cases[] = {
+        {"CP949 that is valid UTF-8 too", hongHwang, CsvEncoding::Auto, "\xED\x99\x8D", "CP949"},
+        {"the same, read as UTF-8 on request", hongHwang, CsvEncoding::Utf8, "\xC8\xAB", "UTF-8"},
+        {"UTF-8 Hangul", kHongUtf8 + ",01\n", CsvEncoding::Auto, kHongUtf8, "UTF-8"},
+        {"CP949 only", kHongCp949 + ",01\n", CsvEncoding::Auto, kHongUtf8, "CP949"},
+        {"ASCII", "Kim,01\n", CsvEncoding::Auto, "Kim", "UTF-8"},
+        {"UTF-16LE", std::string("\xFF\xFE" "K\0i\0m\0,\0" "0\0" "1\0", 14), CsvEncoding::Auto, "Kim", "UTF-16LE"},
+        {"UTF-16BE", std::string("\xFE\xFF\xD6\x4D\0,\0" "0\0" "1", 10), CsvEncoding::Auto, kHongUtf8.substr(0, 3), "UTF-16BE"},
+        {"UTF-8 with its mark, even with --encoding cp949", "\xEF\xBB\xBFKim,01\n", CsvEncoding::Cp949, "Kim", "UTF-8"},
+    };
+    for (const auto& c : cases) {
+        CsvResult r = ReadDestinationsCsv(c.content, c.encoding);
+        ASSERT_EQ(r.error, "") << c.what;
+        ASSERT_FALSE(r.rows.empty()) << c.what;
+        EXPECT_EQ(r.rows[0].name, c.firstName) << c.what;
+        EXPECT_EQ(r.encoding, c.how) << c.what;
+    }
+    EXPECT_EQ(ReadDestinationsCsv("a,1\n\xFF\xFF,2\n").error, "line 2: bytes that are neither UTF-8 nor CP949");
+    EXPECT_EQ(ReadDestinationsCsv(kHongCp949 + ",1\n", CsvEncoding::Utf8).error, "line 1: bytes that are not UTF-8");
+    EXPECT_EQ(ReadDestinationsCsv(std::string("\xFF\xFE\x00\xD8", 4)).error,
+              "the file starts as UTF-16 but is not valid UTF-16");
+}
+
+TEST(Csv, AHeaderNeedsTextWithoutDigitsAndEveryBadRowIsNamed) {
+    CsvResult header = ReadDestinationsCsv("name,number\nKim,01\n");
+    EXPECT_EQ(header.headerLine, 1);
+    EXPECT_EQ(header.header, "name,number");
+    ASSERT_EQ(header.rows.size(), 1u);
+    // An empty number is a bad row, also in the first line.
+    CsvResult empty = ReadDestinationsCsv(kHongUtf8 + ",\nKim,0311234567\n");
+    EXPECT_EQ(empty.headerLine, 0);
+    EXPECT_EQ(empty.error, "line 1: no fax number");
+    EXPECT_TRUE(empty.rows.empty());
+
+    std::string many;
+    for (int i = 1; i <= 25; ++i) many += i % 2 ? "name" + std::to_string(i) + "\n" : "ok,0" + std::to_string(i) + "\n";
+    CsvResult r = ReadDestinationsCsv(many, CsvEncoding::Auto, 5, [](CsvDestination& d) {
+        return d.number == "010" ? std::string("ten is refused") : std::string();
+    });
+    ASSERT_EQ(r.problems.size(), 5u);
+    EXPECT_EQ(r.moreProblems, 13 - 5 + 1);  // 13 rows without a number column, and the one the check refused
+    EXPECT_EQ(ProblemText(r.problems[0]), "line 1: expected name,number");
+    EXPECT_EQ(ProblemText(r.problems[4]), "line 9: expected name,number");
+    EXPECT_TRUE(r.rows.empty());
+}
+
+TEST(Args, IdsAreDecimalOnly) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+    } cases[] = {
+        {"8", true, 8},       {"010", true, 10},     {"0000000042", true, 42}, {"2147483647", true, 2147483647},
+        {"0", false, 0},      {"-1", false, 0},      {"+2", false, 0},         {"0x10", false, 0},
+        {"1e3", false, 0},    {" 1", false, 0},      {"1 ", false, 0},         {"", false, 0},
+        {"2147483648", false, 0}, {"99999999999999999999", false, 0}, {"\xEF\xBC\x91", false, 0},  // fullwidth 1
+    };
+    for (const auto& c : cases) {
+        if (c.ok) {
+            EXPECT_EQ(IdArgument(c.text, "JOB"), c.value) << c.text;
+            continue;
+        }
+        try {
+            IdArgument(c.text, "JOB");
+            ADD_FAILURE() << c.text << " was taken";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.exit, kExitUsage);
+            EXPECT_EQ(std::string(f.what()).rfind(std::string("JOB ") + c.text + ": expected a whole number", 0), 0u)
+                << f.what();
+        }
+    }
+    EXPECT_EQ(CountArgument("32", "--lines", 1, 32), 32);
+    EXPECT_THROW(CountArgument("33", "--lines", 1, 32), Failure);
+    EXPECT_DOUBLE_EQ(SecondsArgument("2.5", "--timeout"), 2.5);
+    for (const char* bad : {"0", "0.0", "-1", "1e3", "0x10", "inf", "nan", ".", "1.2.3"})
+        EXPECT_THROW(SecondsArgument(bad, "--timeout"), Failure) << bad;
+    EXPECT_EQ(Plural(1, "page", "pages"), "1 page");
+    EXPECT_EQ(Plural(0, "page", "pages"), "0 pages");
+}
+
+TEST(When, TheFormsPeopleWrite) {
+    long long now = 0;
+    ASSERT_TRUE(os::FromLocal(2026, 12, 24, 10, 30, 15, now));
+    long long t = 0;
+    auto at = [&](int y, int mo, int d, int h, int mi, int s) {
+        EXPECT_TRUE(os::FromLocal(y, mo, d, h, mi, s, t));
+        return t;
+    };
+    struct Case {
+        const char* text;
+        Bare bare;
+        long long t;
+        int digits;
+    } cases[] = {
+        {"20261231", Bare::Ago, at(2026, 12, 31, 0, 0, 0), 8},
+        {"2026-12-31 09:30", Bare::Ago, at(2026, 12, 31, 9, 30, 0), 12},
+        {"2026-12-31T09:30:05", Bare::Ago, at(2026, 12, 31, 9, 30, 5), 14},
+        {"2026123109", Bare::Ago, at(2026, 12, 31, 9, 0, 0), 10},
+        {"today", Bare::Ago, at(2026, 12, 24, 0, 0, 0), 8},
+        {"tomorrow 09:00", Bare::Ago, at(2026, 12, 25, 9, 0, 0), 12},
+        {"Yesterday 9", Bare::Ago, at(2026, 12, 23, 9, 0, 0), 12},
+        {"now", Bare::Ago, now, 14},
+        {"+2h", Bare::Ago, now + 7200, 14},
+        {"-7d", Bare::Ahead, now - 7 * 86400, 14},
+        {"7d", Bare::Ago, now - 7 * 86400, 14},
+        {"7d", Bare::Ahead, now + 7 * 86400, 14},
+        {"30 min", Bare::Ahead, now + 1800, 14},
+        {"2w", Bare::Ago, now - 14 * 86400, 14},
+    };
+    for (const auto& c : cases) {
+        When w;
+        std::string error;
+        ASSERT_TRUE(ParseWhen(c.text, now, c.bare, w, error)) << c.text << ": " << error;
+        EXPECT_EQ(w.t, c.t) << c.text;
+        EXPECT_EQ(w.digits, c.digits) << c.text;
+    }
+    for (const char* bad : {"", "2026-02-30", "20261324", "tomorrow 25:00", "+2y", "soon", "2026123", "12/24"}) {
+        When w;
+        std::string error;
+        EXPECT_FALSE(ParseWhen(bad, now, Bare::Ago, w, error)) << bad;
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(ServiceTime(now, 12), "202612241030");
+    EXPECT_EQ(ServiceTime(now, 8), "20261224");
+    EXPECT_EQ(ShowTime("20261224103015"), "2026-12-24 10:30:15");
+    EXPECT_EQ(ShowTime(" "), " ");
+    const std::string iso = IsoTime("20261224103015");
+    EXPECT_EQ(iso.substr(0, 19), "2026-12-24T10:30:15");
+    EXPECT_TRUE(std::regex_match(iso.substr(19), std::regex("[+-]\\d\\d:\\d\\d"))) << iso;
+    EXPECT_EQ(IsoTime("2026"), "");
+}
+
+TEST(Reasons, EveryCodeOfTheModulesTableInWordsWithTheModulesOwnKoreanText) {
+    // Every code the header names, and the delivery results.
+    const int named[] = {RAVOFAX_ERR_SOCKET_WRITE, RAVOFAX_ERR_SERVER_LINK, RAVOFAX_ERR_NO_SUBJECT,
+                         RAVOFAX_ERR_DATA_LENGTH, RAVOFAX_ERR_ATTACHMENT, RAVOFAX_ERR_DATA_CHECK,
+                         RAVOFAX_ERR_QUEUE_FULL, RAVOFAX_ERR_BALANCE, RAVOFAX_ERR_SUSPENDED, RAVOFAX_ERR_OTHER,
+                         RAVOFAX_ERR_PASSWORD, RAVOFAX_ERR_NO_DATA, RAVOFAX_ERR_FILE_NOT_EXIST,
+                         RAVOFAX_ERR_NOT_CONNECTED, RAVOFAX_ERR_RESOURCES, RAVOFAX_ERR_NIGHT, RAVOFAX_ERR_AUTH,
+                         RAVOFAX_ERR_NO_FILE, RAVOFAX_ERR_CUSTOMER_FORMAT, RAVOFAX_ERR_OTHER_34, RAVOFAX_ERR_DATE,
+                         RAVOFAX_ERR_CALLBACK_NUMBER, RAVOFAX_ERR_CALLBACK_URL, RAVOFAX_ERR_TEXT_MESSAGE,
+                         RAVOFAX_ERR_UPLOAD, RAVOFAX_ERR_REPLAY_COUNT, RAVOFAX_ERR_ANNOUNCEMENT_TYPE,
+                         RAVOFAX_ERR_HEADER_FILE, RAVOFAX_ERR_TAIL_FILE, RAVOFAX_ERR_SENDER_LINK,
+                         RAVOFAX_ERR_OTHER_153, RAVOFAX_ERR_NOT_LOGGED_IN, RAVOFAX_ERR_PARAMETER,
+                         RAVOFAX_ERR_ALREADY_LOGGED_IN, RAVOFAX_ERR_NOT_INITIALIZED,
+                         RAVOFAX_ERR_FUNCTION_NOT_FOUND, RAVOFAX_ERR_CONF_NOT_FOUND, RAVOFAX_ERR_LIB_NOT_FOUND,
+                         RAVOFAX_ERR_LIB_NOT_LOADED, RAVOFAX_ERR_OUT_OF_MEMORY, RAVOFAX_ERR_ALREADY_REGISTERED};
+    std::set<int> inTable;
+    for (const Reason& r : Reasons()) {
+        EXPECT_TRUE(inTable.insert(r.code).second) << r.code << " twice";
+        EXPECT_TRUE(IsValidUtf8(r.korean) && *r.english && *r.korean) << r.code;
+    }
+    for (int code : named) EXPECT_TRUE(inTable.count(code)) << code;
+    for (const char* words : {"busy", "no answer", "invalid number", "partial", "cancelled", "pending", "out of credit"}) {
+        bool found = false;
+        for (const Reason& r : Reasons()) found = found || words == std::string(r.english);
+        EXPECT_TRUE(found) << words;
+    }
+    EXPECT_EQ(ResultCell(kResultBusy, Lang::English), "busy (51)");
+    EXPECT_EQ(ResultCell(kResultDelivered, Lang::Korean), "\xEC\xA0\x84\xEC\x86\xA1 \xEC\x99\x84\xEB\xA3\x8C");
+    EXPECT_EQ(ResultCell(77, Lang::English), "code 77");
+    EXPECT_TRUE(IsFailedResult(kResultBusy) && IsFailedResult(RAVOFAX_ERR_BALANCE));
+    EXPECT_FALSE(IsFailedResult(kResultCancelled) || IsFailedResult(kResultPending) || IsFailedResult(0));
+
+    // The Korean words of a call's code are the module's own message (up to its line break).
+    rt::Module m;
+    rt::LibDir dir;
+    ASSERT_EQ(m->VelomaFaxInit(dir.path().c_str()), 1);
+    for (const Reason& r : Reasons()) {
+        if (r.delivery) continue;
+        SCOPED_TRACE(r.code);
+        dir.control().script[TD_BIND].result_int = r.code;
+        m->VelomaFaxLogin(0, 0, "user", "session");
+        const std::string message = Cp949ToUtf8(m->VelomaFaxLastErrorMsg());
+        EXPECT_EQ(message.substr(0, message.find('\r')), r.korean);
+        if (r.code == RAVOFAX_ERR_SERVER_LINK) m->VelomaFaxLogout();
+    }
+}
+
+TEST(Document, KindByTheFirstBytes) {
+    EXPECT_EQ(KindOf("%PDF-1.7\n"), DocumentKind::Pdf);
+    EXPECT_EQ(KindOf("\r\n%PDF-1.4\n"), DocumentKind::Pdf);
+    EXPECT_EQ(KindOf(std::string(2000, ' ') + "%PDF-1.4"), DocumentKind::None);
+    for (const std::string& tiff : {std::string("II*\0", 4), std::string("MM\0*", 4), std::string("II+\0", 4),
+                                    std::string("MM\0+", 4)})
+        EXPECT_EQ(KindOf(tiff + std::string(8, '\0')), DocumentKind::Tiff);
+    EXPECT_EQ(KindOf("PK\x03\x04"), DocumentKind::None);
+    EXPECT_EQ(KindOf(""), DocumentKind::None);
+}
+
+TEST(Table, RowsMeasuredFirstAndWrittenLaterMatchAHeldTable) {
+    const std::vector<std::vector<std::string>> rows = {{kHongUtf8, "1"}, {"a\nb", "22"}, {"Kim"}};
+    Table held({{"NAME", Table::Left, 5}, {"N", Table::Right}});
+    Table streamed({{"NAME", Table::Left, 5}, {"N", Table::Right}});
+    for (auto row : rows) {
+        held.AddRow(row);
+        streamed.Widen(row);
+    }
+    std::string out = streamed.Header();
+    for (auto row : rows) out += streamed.Line(row);
+    EXPECT_EQ(out, held.Render());
 }
 
 TEST(Json, StringsEscapeAndAlwaysParse) {

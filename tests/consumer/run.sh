@@ -22,7 +22,9 @@ expected() {
   printf '%s\n' bin/ravofax include/RavoFax.h lib/libRavoFax.so lib/libRavoFax.so.0 "lib/libRavoFax.so.$version" \
     lib/cmake/RavoFax/RavoFaxConfig.cmake lib/cmake/RavoFax/RavoFaxConfigVersion.cmake \
     lib/cmake/RavoFax/RavoFaxTargets.cmake lib/pkgconfig/ravofax.pc \
-    lib/ravofax/standin/lumioCLIB.dll lib/ravofax/standin/lumio.conf share/doc/RavoFax/README share/doc/RavoFax/guide.md
+    lib/ravofax/standin/lumioCLIB.dll lib/ravofax/standin/lumio.conf share/doc/RavoFax/README share/doc/RavoFax/guide.md share/doc/RavoFax/json.md \
+    share/RavoFax/bindings/dotnet/RavoFax.cs share/RavoFax/bindings/python/ravofax.py \
+    share/man/man1/ravofax.1.gz share/bash-completion/completions/ravofax share/zsh/vendor-completions/_ravofax
 }
 files() { grep -v '/$' | grep -v 'RavoFaxTargets-.*\.cmake$' | sed "s#^$1##" | sort; }
 diff <(expected | sort) <(tar tzf "$work/pkg/RavoFax-$version-linux-x86_64.tar.gz" | files "RavoFax-$version-linux-x86_64/")
@@ -34,5 +36,17 @@ tree="$work/tgz/RavoFax-$version-linux-x86_64"
 readelf -d "$tree/lib/libRavoFax.so.$version" | grep -q "SONAME.*\[libRavoFax.so.${version%%.*}\]"
 # No LD_LIBRARY_PATH: the command finds the module and the stand-in by itself.
 test "$("$tree/bin/ravofax" --version)" = "ravofax $version"
-test "$(cd "$work" && RAVOFAX_USER=demo RAVOFAX_SESSION=demo-session "$tree/bin/ravofax" --json jobs)" = '{"type":"list","items":0,"total":0}'
+test "$(cd "$work" && RAVOFAX_USER=demo RAVOFAX_SESSION=demo-session "$tree/bin/ravofax" --json --quiet jobs)" = \
+  '{"type":"list","kind":"jobs","items":0,"total":0,"jobs":0}'
+# The Python binding as shipped, loading the module of the same tree.
+RAVOFAX_LIBRARY="$tree/lib/libRavoFax.so.$version" python3 -B -c '
+import sys; sys.path.insert(0, sys.argv[1]); import ravofax
+assert ravofax.lib().VelomaIsInit() == 0' "$tree/share/RavoFax/bindings/python"
+
+# The .deb's man page as man shows it, and its bash completion completing.
+mkdir "$work/deb"
+dpkg-deb -x "$work/pkg/ravofax_${version}_amd64.deb" "$work/deb"
+MANPAGER=cat man -M "$work/deb/usr/share/man" ravofax | grep -q -- '--to-file'
+test "$(bash -c "source '$work/deb/usr/share/bash-completion/completions/ravofax'
+  COMP_WORDS=(ravofax inb); COMP_CWORD=1; _ravofax; echo \"\${COMPREPLY[*]}\"")" = inbox
 echo "packages: ok"

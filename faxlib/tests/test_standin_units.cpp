@@ -22,7 +22,7 @@ struct PageCase {
 
 TEST(Pages, CountsTiffIfdsAndPdfPageObjectsAndOneForAnythingElse) {
     std::string loop = st::Tiff(2);
-    loop[8 + 18 + 14] = 8;  // the second IFD points back at the first
+    loop[st::TiffNextIfdAt(1)] = 8;  // the second IFD points back at the first
     std::string tiff3 = st::Tiff(3);
     const PageCase cases[] = {
         {"tiff of three pages", tiff3, 3},
@@ -31,9 +31,9 @@ TEST(Pages, CountsTiffIfdsAndPdfPageObjectsAndOneForAnythingElse) {
         {"text file", "Dear sir,\r\nplease find...\r\n", 1},
         {"empty file", "", 1},
         {"tiff whose chain loops", loop, 2},
-        {"tiff cut inside its third IFD", tiff3.substr(0, 8 + 18 * 2 + 9), 2},
+        {"tiff cut inside its third IFD", tiff3.substr(0, 8 + st::kTiffPageBytes * 2 + 9), 2},
         {"tiff header pointing past the end", std::string("II*\0\x40\0\0\0", 8), 1},
-        {"tiff with another magic number", std::string("II+\0\x08\0\0\0", 8) + tiff3.substr(8), 1},
+        {"tiff with another magic number", std::string("II,\0\x08\0\0\0", 8) + tiff3.substr(8), 1},
         {"pdf with only a page tree", "%PDF-1.7\n<< /Type /Pages /Count 4 >>", 1},
         {"page objects without a pdf header", "<< /Type /Page >> << /Type /Page >>", 1},
     };
@@ -58,6 +58,7 @@ TEST(Conf, TheSampleStatesEveryDefault) {
     EXPECT_EQ(sample.inboxPollMs, defaults.inboxPollMs);
     EXPECT_EQ(sample.inboxMaxBytes, defaults.inboxMaxBytes);
     EXPECT_EQ(defaults.inboxMaxBytes, 50 * 1024 * 1024);
+    EXPECT_EQ(sample.fileServer, defaults.fileServer);
     ASSERT_EQ(sample.accounts.size(), 2u);
     EXPECT_EQ(sample.accounts[0].userId, "demo");
     EXPECT_EQ(sample.accounts[0].sessionId, "demo-session");

@@ -1,0 +1,102 @@
+#include "lists.h"
+
+#include <set>
+
+#include "args.h"
+#include "os.h"
+#include "when.h"
+
+namespace cli {
+
+namespace {
+// Frees a list record's array on every way out.
+template <class L>
+struct ListGuard {
+    L list{};
+    ~ListGuard() { VelomaFreeList(&list); }
+};
+}  // namespace
+
+std::vector<JobItem> JobPage(int lines, int page, const std::string& from, const std::string& to, int& total) {
+    ListGuard<tag_FAX_JOBID_LIST> g;
+    if (!VelomaFaxJobList(lines, page, from.c_str(), to.c_str(), &g.list)) throw ModuleFailure("cannot list the jobs");
+    std::vector<JobItem> items;
+    items.reserve(static_cast<size_t>(g.list.nCount > 0 ? g.list.nCount : 0));
+    for (int i = 0; i < g.list.nCount; ++i) {
+        items.push_back(JobItemOf(g.list.pJobIdInfo[i]));
+        total = items.back().total;
+    }
+    return items;
+}
+
+std::vector<JobItem> AllJobs(const Context& ctx, const std::string& from, const std::string& to,
+                             const std::function<bool(const JobItem&)>& keep) {
+    std::vector<JobItem> out;
+    std::set<std::pair<int, int>> seen;  // an item the list moved across a page border counts once
+    for (int page = 1;; ++page) {
+        int total = 0;
+        std::vector<JobItem> items = JobPage(kMaxPageLines, page, from, to, total);
+        for (JobItem& j : items)
+            if (seen.insert({j.job, j.sub}).second && (!keep || keep(j))) out.push_back(std::move(j));
+        if (items.size() < static_cast<size_t>(kMaxPageLines) || items.back().index >= items.back().total) break;
+        ctx.CheckInterrupted("the list is incomplete");
+    }
+    return out;
+}
+
+std::vector<JobItem> JobDestinations(const Context& ctx, int jobId, const std::string& sentAround) {
+    long long t = 0;
+    const std::string from = ParseServiceTime(sentAround, t) ? ServiceTime(t - 86400, 8) : std::string();
+    return AllJobs(ctx, from, "", [jobId](const JobItem& j) { return j.job == jobId; });
+}
+
+void AddListOptions(CLI::App* c, ListOptions& l) {
+    c->add_option("--from", l.from, "Start of the time range (2026-12-01, 20261201 0930, yesterday, -7d)")
+        ->type_name("TIME");
+    c->add_option("--to", l.to, "End of the time range, inclusive to the precision given")->type_name("TIME");
+    CLI::Option* since =
+        c->add_option("--since", l.since, "Start of the time range, such as 7d (seven days ago) or 2h")->type_name("TIME");
+    CLI::Option* today = c->add_flag("--today", l.today, "Only today");
+    since->excludes(c->get_option("--from"));
+    today->excludes(c->get_option("--from"))->excludes(since)->excludes(c->get_option("--to"));
+    c->add_option("--page", l.page, "Page to show, from 1 (default 1)")->type_name("N");
+    c->add_option("--lines", l.lines, "Items per page, from 1 to 32 (default 20)")->type_name("N");
+    c->add_flag("--all", l.all, "Every page, not just one");
+    c->add_flag("--oldest", l.oldest, "Oldest first (the default is newest first)");
+}
+
+ListRange CheckListOptions(const ListOptions& l) {
+    ListRange r;
+    r.lines = CountArgument(l.lines, "--lines", 1, kMaxPageLines);
+    r.page = IdArgument(l.page, "--page");
+    const long long now = os::Now();
+    auto bound = [&](const std::string& given, const char* option) {
+        if (given.empty()) return std::string();
+        When w;
+        std::string error;
+        if (!ParseWhen(given, now, Bare::Ago, w, error))
+            throw Failure(kExitUsage, std::string(option) + " " + given + ": " + error);
+        return ServiceTime(w.t, w.digits);
+    };
+    r.from = bound(l.today ? std::string("today") : !l.since.empty() ? l.since : l.from,
+                   l.today ? "--today" : !l.since.empty() ? "--since" : "--from");
+    r.to = bound(l.to, "--to");
+    if (!r.from.empty() && !r.to.empty() && r.from.substr(0, 8) > r.to.substr(0, 8))
+        throw Failure(kExitUsage, "the time range ends before it starts (" + ShowTime(r.from) + " to " +
+                                      ShowTime(r.to) + ")");
+    return r;
+}
+
+void PageSpan(int total, int page, int lines, bool oldest, int& first, int& last) {
+    const long long skip = static_cast<long long>(page - 1) * lines;
+    if (oldest) {
+        first = static_cast<int>(skip + 1 > total ? total + 1 : skip + 1);
+        last = static_cast<int>(skip + lines > total ? total : skip + lines);
+    } else {
+        last = static_cast<int>(total - skip < 0 ? 0 : total - skip);
+        first = static_cast<int>(last - lines + 1 < 1 ? 1 : last - lines + 1);
+        if (last == 0) first = 1;
+    }
+}
+
+}  // namespace cli

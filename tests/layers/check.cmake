@@ -1,0 +1,27 @@
+# Builds each probe of the layers in the tree BUILD and checks its outcome:
+# CASES holds "<probe target>|<found or missing>|<header>" entries. A header
+# that must be missing has to fail the build by not being found, nothing else.
+set(failures 0)
+foreach(c ${CASES})
+  string(REPLACE "|" ";" c ${c})
+  list(GET c 0 probe)
+  list(GET c 1 expect)
+  list(GET c 2 header)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} --target ${probe}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(expect STREQUAL "found" AND NOT rc EQUAL 0)
+    message("${probe}: ${header} should be found, but the build failed:\n${out}")
+    math(EXPR failures "${failures} + 1")
+  elseif(expect STREQUAL "missing" AND rc EQUAL 0)
+    message("${probe}: ${header} was found: an include that runs up the layers compiled")
+    math(EXPR failures "${failures} + 1")
+  elseif(expect STREQUAL "missing" AND NOT out MATCHES "${header}[:' ].*(No such file|not found)")
+    message("${probe}: the build failed, but not for want of ${header}:\n${out}")
+    math(EXPR failures "${failures} + 1")
+  else()
+    message("${probe}: ${header} ${expect}, as it must be")
+  endif()
+endforeach()
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} layer probes failed")
+endif()
