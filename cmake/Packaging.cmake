@@ -81,9 +81,9 @@ else()
   set(CPACK_SYSTEM_NAME linux-x86_64)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-  # The command downloads with libcurl; the stand-in reads documents and
-  # serves them through Debian's libraries.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libstdc++6, libc6, libcurl4, libqpdf29, libtiff6, libcpp-httplib0.11")
+  # The command downloads with libcurl; the stand-in keeps its state with the
+  # system's SQLite, reads documents and serves them through Debian's libraries.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libstdc++6, libc6, libcurl4, libsqlite3-0, libqpdf29, libtiff6, libcpp-httplib0.11")
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   # The .deb installs under /usr; the tarball unpacks to bin/, lib/, include/.
   configure_file(${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake.in ${CMAKE_BINARY_DIR}/CPackOptions.cmake @ONLY)

@@ -100,6 +100,8 @@ bool ReadService(const CSimpleIniA& ini, const char* section, Config& c, std::st
             ok = r.Flag(key, value, c.duplicateResults);
         } else if (key == "inbox_poll_ms") {
             ok = r.Count(key, value, c.inboxPollMs);
+        } else if (key == "inbox_max_bytes") {
+            ok = r.Count(key, value, c.inboxMaxBytes);
         } else if (key == "file_server") {
             std::string host;
             int port;

@@ -26,6 +26,7 @@ struct Config {
     bool reserveImmediate = false;
     bool duplicateResults = false;
     int inboxPollMs = 1000;
+    int inboxMaxBytes = 50 * 1024 * 1024;
     std::string fileServer;  // loopback address of the file server; empty: none
     std::vector<Account> accounts;
 

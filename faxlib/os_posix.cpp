@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
+#include <string>
 
 #include "faxlib/os.h"
 
@@ -78,8 +81,43 @@ Kind KindOf(const std::string& path) {
 }
 
 bool MakeDir(const std::string& path) {
-    if (mkdir(path.c_str(), 0777) == 0) return true;
+    if (mkdir(path.c_str(), 0700) == 0) return true;
     return KindOf(path) == Kind::Dir;
+}
+
+bool MakeDirs(const std::string& path) {
+    if (KindOf(path) == Kind::Dir) return true;
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !MakeDirs(path.substr(0, slash))) return false;
+    return MakeDir(path);
+}
+
+bool CanWrite(const std::string& dir) { return access(dir.c_str(), W_OK | X_OK) == 0; }
+
+void MakePrivate(const std::string& dir) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077))
+        chmod(dir.c_str(), st.st_mode & 0700);
+}
+
+std::FILE* OpenPrivate(const std::string& path, bool append) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+    if (fd < 0) return nullptr;
+    std::FILE* f = fdopen(fd, append ? "ab" : "wb");
+    if (!f) close(fd);
+    return f;
+}
+
+std::string UserStateDir() {
+    const char* xdg = getenv("XDG_STATE_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/ravofax";
+    std::string home;
+    if (const char* h = getenv("HOME"); h && h[0] == '/') {
+        home = h;
+    } else if (struct passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
+        home = pw->pw_dir;
+    }
+    return home.empty() ? std::string() : home + "/.local/state/ravofax";
 }
 
 bool MoveOver(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
@@ -107,6 +145,83 @@ std::vector<std::string> ListFiles(const std::string& dir) {
     closedir(d);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> ListNames(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return names;
+    while (struct dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+std::string Identity(const struct stat& st) {
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+           std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+}
+
+Intake KindIntake(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return Intake::Directory;
+    if (S_ISLNK(st.st_mode)) return Intake::Link;
+    return S_ISREG(st.st_mode) ? Intake::Ok : Intake::NotRegular;
+}
+}  // namespace
+
+Intake ReadIntake(const std::string& path, uint64_t maxBytes, IntakeFile& out) {
+    struct stat named;
+    if (lstat(path.c_str(), &named) != 0) return errno == ENOENT ? Intake::Gone : Intake::Unreadable;
+    if (Intake kind = KindIntake(named); kind != Intake::Ok) return kind;
+    // The name may have been swapped since: what counts is what the handle holds.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP) return Intake::Link;
+        return errno == ENOENT ? Intake::Gone : Intake::Unreadable;
+    }
+    struct stat st;
+    Intake result = Intake::Ok;
+    if (fstat(fd, &st) != 0) {
+        result = Intake::Unreadable;
+    } else if ((result = KindIntake(st)) == Intake::Ok && static_cast<uint64_t>(st.st_size) > maxBytes) {
+        result = Intake::TooBig;
+    }
+    std::string bytes;
+    if (result == Intake::Ok) {
+        try {
+            bytes.resize(static_cast<size_t>(st.st_size));
+            size_t got = 0;
+            while (got < bytes.size()) {
+                ssize_t n = read(fd, &bytes[got], bytes.size() - got);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                got += static_cast<size_t>(n);
+            }
+            // A file that shrank is taken as it is; one still being written is met again later.
+            bytes.resize(got);
+            char more;
+            if (read(fd, &more, 1) > 0) result = Intake::Changing;
+        } catch (const std::bad_alloc&) {
+            result = Intake::Unreadable;
+        }
+    }
+    close(fd);
+    if (result == Intake::Ok) {
+        out.bytes.swap(bytes);
+        out.identity = Identity(st);
+    }
+    return result;
+}
+
+std::string IdentityOf(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+    return Identity(st);
 }
 
 bool SyncFile(std::FILE* f) { return fflush(f) == 0 && fsync(fileno(f)) == 0; }
@@ -147,7 +262,7 @@ ModuleRef::ModuleRef(const void* code) {
         m_held = true;  // the program itself is never unloaded
         return;
     }
-    NameAt path{reinterpret_cast<uintptr_t>(code)};
+    NameAt path{reinterpret_cast<uintptr_t>(code), {}};
     dl_iterate_phdr(CopyName, &path);
     if (!path.found || path.name.empty()) return;
     void* handle = dlopen(path.name.c_str(), RTLD_NOW | RTLD_NOLOAD);

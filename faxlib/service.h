@@ -1,18 +1,28 @@
 // The simulated fax service behind the stand-in's entry points: one session
-// at a time, jobs delivered on a worker thread of its own, state kept in the
-// state directory.
+// at a time per process, jobs delivered on a worker thread that lives while a
+// session is bound, state kept in the state directory's store, which several
+// processes may share.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+// The module's header names the codes; the stand-in needs nothing of
+// <windows.h> from it.
+#ifndef RAVOFAX_NO_WINDOWS_H
+#define RAVOFAX_NO_WINDOWS_H
+#endif
+#include "RavoFax.h"
 #include "interface/lumio_api.h"
 #include "faxlib/conf.h"
+#include "faxlib/os.h"
 #include "faxlib/file_server.h"
 #include "faxlib/state.h"
 
@@ -21,21 +31,21 @@ namespace lumio {
 // Result codes of the service, from the module's error table.
 enum Code : int {
     kOk = 0,
-    kBindOpen = 1,
-    kDataLength = 3,
-    kAttachment = 4,
-    kDataCheck = 5,
-    kNoCreditCode = 7,
-    kSuspended = 9,
-    kOtherError = 16,
-    kWrongSession = 17,
-    kNoData = 18,
-    kNoFile = 20,
-    kNotConnected = 21,
-    kResources = 22,
-    kUnknownUser = 25,
-    kFormat = 33,
-    kDate = 35,
+    kBindOpen = RAVOFAX_ERR_SERVER_LINK,
+    kDataLength = RAVOFAX_ERR_DATA_LENGTH,
+    kAttachment = RAVOFAX_ERR_ATTACHMENT,
+    kDataCheck = RAVOFAX_ERR_DATA_CHECK,
+    kNoCreditCode = RAVOFAX_ERR_BALANCE,
+    kSuspended = RAVOFAX_ERR_SUSPENDED,
+    kOtherError = RAVOFAX_ERR_OTHER,
+    kWrongSession = RAVOFAX_ERR_PASSWORD,
+    kNoData = RAVOFAX_ERR_NO_DATA,
+    kNoFile = RAVOFAX_ERR_FILE_NOT_EXIST,
+    kNotConnected = RAVOFAX_ERR_NOT_CONNECTED,
+    kResources = RAVOFAX_ERR_RESOURCES,
+    kUnknownUser = RAVOFAX_ERR_AUTH,
+    kFormat = RAVOFAX_ERR_CUSTOMER_FORMAT,
+    kDate = RAVOFAX_ERR_DATE,
 };
 
 struct SubmitRequest {
@@ -72,42 +82,36 @@ public:
     int MbnInfo(int msgId);
     int Config(int useMail, const char* mail, int useSms, const char* sms, int useMobile, const char* mobile);
 
+    // The stored document or received fax that a download address names by
+    // its DOWN_FILE, while a session is bound.
+    bool FindDownload(const std::string& downFile, StoredFile& out);
+
 private:
-    struct Event;
     Service() = default;
     ~Service();
 
     int CheckSession(const char* userId, const char* sessionId) const;
-    int LoadState(const std::string& dir, JobsFile& jobs, MailboxFile& mail, SettingsFile& settings);
-    bool SetAside(const std::string& dir, const char* name, const std::string& why);
-    static void Journal(const std::string& dir, const std::string& line);
-    std::string StatePath(const char* name) const;
-    bool SaveJobs();
-    bool SaveMailbox();
-    bool SaveSettings();
-    AccountState& Balance();
+    // The state directory of the conf: its own, or the per-user one where the
+    // stand-in's folder cannot be written. `note` says so once.
+    bool ResolveStateDir(const lumio::Config& conf, std::string& dir, std::string& note) const;
+    // Writes a failure of the store to lumio.log; answers 22.
+    int StoreFailed(const char* what);
     // Seconds a transmission of that many pages takes.
     int Duration(int pages) const;
-    tag_FAX_SUBMIT_RESULT Accept(Job job, const std::string& ext, const std::string& documentBytes,
-                                 const std::vector<SubJob>& subs);
+    using DestinationsFn = std::function<int(Store&, Job&, const std::string& ext, int64_t due, std::string& path)>;
+    tag_FAX_SUBMIT_RESULT Accept(Job job, int64_t destinations, const std::string& documentBytes,
+                                 const DestinationsFn& store, int64_t due);
 
+    void StartWorker();
+    void EndSession(std::unique_lock<std::mutex>& lock);
     void Run();
-    bool DeliverDue(int64_t now, std::vector<Event>& events);
-    void Deliver(Job& job, SubJob& sub, int64_t now, std::vector<Event>& events, bool& mailChanged);
-    struct Received {
-        std::string sender;
-        int pages;
-        std::string ext;
-        int jobId;
-        int subJobId;
-    };
-    std::string MailFileName(const std::string& ext) const;
-    // Files the fax in the mailbox: its image is written from `write`, or is in place already.
-    void Receive(const Received& r, const std::string* write, bool inPlace, int64_t start, int duration,
-                 std::vector<Event>& events);
-    bool ScanInbox(int64_t now, std::vector<Event>& events);
-    int64_t NextWake() const;
-    void Fire(const std::vector<Event>& events, FaxSendDetailCallbackFn send, FaxRecvDetailCallbackFn recv,
+    void Round(std::unique_lock<std::mutex>& lock);
+    void Trouble(const char* what, int64_t now);
+    bool DeliverDue(int64_t now);
+    bool Deliver(DueSubJob& due, int64_t now, Store::Transaction& tx);
+    void ScanInbox(std::unique_lock<std::mutex>& lock, uint64_t session);
+    void Refuse(const std::string& inbox, const std::string& name, const char* why);
+    void Fire(const std::vector<StoredEvent>& events, FaxSendDetailCallbackFn send, FaxRecvDetailCallbackFn recv,
               bool twice);
     // Starts, moves or stops the file server as lumio.conf says; called without m_mutex.
     int ServeFiles(const std::string& address, const std::string& dir);
@@ -119,28 +123,33 @@ private:
     std::mutex m_bindMutex;
     std::unique_ptr<FileServer> m_files;
     std::string m_filesAt;
+    std::string m_filesDir;  // the state directory it serves from; under m_mutex
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::condition_variable m_idle;
+    std::condition_variable m_workerGone;
     std::thread m_worker;
     std::thread::id m_workerId;
-    bool m_workerDone = false;  // Run has returned: the session it served has ended
+    bool m_workerRunning = false;
     bool m_stop = false;
-    bool m_inCallback = false;
 
     bool m_bound = false;
+    uint64_t m_session = 0;  // changes with every bind and unbind
     std::string m_userId;
     std::string m_sessionId;
     FaxSendDetailCallbackFn m_send = nullptr;
     FaxRecvDetailCallbackFn m_recv = nullptr;
 
     lumio::Config m_conf;
-    std::string m_dir;
-    JobsFile m_jobs;
-    MailboxFile m_mail;
-    SettingsFile m_settings;
+    std::unique_ptr<Store> m_store;
+    int64_t m_account = 0;
+    int64_t m_reported = 0;  // the last event reported to this process's session
     int64_t m_nextInboxScan = 0;
+    int64_t m_deliverAfter = 0;       // after a failure of the store, it is given time
+    bool m_troubled = false;          // the worker's last use of the store failed
+    // Inbox names left where they are (refused but not movable, or received
+    // but not removable), with the identity of what they held.
+    std::map<std::string, std::string> m_refused;
 };
 
 }  // namespace lumio

@@ -145,18 +145,9 @@ std::string MailItemText(const MailItem& item, int current, int total) {
            std::to_string(total);
 }
 
-std::string StatusText(const Job& job, const SubJob* only) {
-    int all = 0, ok = 0, failed = 0;
-    for (const SubJob& s : job.subs) {
-        if (only && s.subId != only->subId) continue;
-        ++all;
-        if (s.result == kSent)
-            ++ok;
-        else if (s.Final())
-            ++failed;
-    }
+std::string StatusText(const Job& job, int all, int sent, int failed) {
     return Field(CutCp949(job.subject, 255), "^") + "^" + Field(CutCp949(job.scheduled, 19), "^") + "^" +
-           std::to_string(all) + "^" + std::to_string(ok) + "^" + std::to_string(failed);
+           std::to_string(all) + "^" + std::to_string(sent) + "^" + std::to_string(failed);
 }
 
 }  // namespace lumio

@@ -39,7 +39,7 @@ std::string JobItemText(const Job& job, const SubJob& sub, int current, int tota
 // pages, open flag, current number, total), with no hyphen inside a field.
 std::string MailItemText(const MailItem& item, int current, int total);
 // The status text of fn_x_jobinfo: subject, send time, total, success and error counts.
-std::string StatusText(const Job& job, const SubJob* only);
+std::string StatusText(const Job& job, int all, int sent, int failed);
 
 // Cuts CP949 text to at most `max` bytes without splitting a double-byte character.
 std::string CutCp949(const std::string& s, size_t max);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -43,9 +44,19 @@ void PutU32(std::string& s, size_t at, uint32_t v, bool big) {
 }  // namespace
 
 void Recorder::Add(const SendEvent& e) {
+    std::function<void(const SendEvent&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sends.push_back(e);
+        hook = m_onSend;
+        m_cv.notify_all();
+    }
+    if (hook) hook(e);
+}
+
+void Recorder::OnSend(std::function<void(const SendEvent&)> hook) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_sends.push_back(e);
-    m_cv.notify_all();
+    m_onSend = std::move(hook);
 }
 
 void Recorder::Add(const RecvEvent& e) {
@@ -80,6 +91,7 @@ void Recorder::Clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_sends.clear();
     m_recvs.clear();
+    m_onSend = nullptr;
 }
 
 Recorder& Rec(int which) {
@@ -106,7 +118,21 @@ StandIn& StandIn::Get(const std::string& dirName) {
     return *s;
 }
 
+std::string UserStateDir() {
+#if defined(_WIN32)
+    return rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin_local_app_data"), "ravofax");
+#else
+    return rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin_xdg_state"), "ravofax");
+#endif
+}
+
 StandIn::StandIn(const std::string& dirName) : m_dir(rt::JoinPath(rt::ExeDir(), dirName)) {
+    const std::string base = UserStateDir().substr(0, UserStateDir().size() - 8);
+#if defined(_WIN32)
+    _putenv_s("LOCALAPPDATA", base.c_str());
+#else
+    setenv("XDG_STATE_HOME", base.c_str(), 1);
+#endif
     CopyStandIn(m_dir);
     m_lib.Open(rt::JoinPath(m_dir, "lumioCLIB.dll"));
     if (!m_lib.Loaded()) throw std::runtime_error("the stand-in does not load");
@@ -119,7 +145,7 @@ StandIn::StandIn(const std::string& dirName) : m_dir(rt::JoinPath(rt::ExeDir(), 
 
 void StandIn::WriteConf(const std::string& text) const { rt::WriteFile(rt::JoinPath(m_dir, "lumio.conf"), text); }
 
-std::string Conf(const std::string& stateDir, const std::string& extra) {
+std::string Conf(const std::string& stateDir, const std::string& extra, const std::string& accounts) {
     return "[service]\n"
            "state_dir = " + stateDir + "\n"
            "own_number = 0311112222\n"
@@ -132,14 +158,14 @@ std::string Conf(const std::string& stateDir, const std::string& extra) {
            "inbox_poll_ms = 10\n" +
            extra +
            "\n[alice]\nuser_id = alice\nsession_id = s1\n"
-           "\n[bob]\nuser_id = bob\nsession_id = s2\nsuspended = yes\n";
+           "\n[bob]\nuser_id = bob\nsession_id = s2\nsuspended = yes\n" + accounts;
 }
 
 void Session::SetUp() {
     Rec(0).Clear();
     Rec(1).Clear();
     m_s.WriteConf(Conf(m_state.path()));
-    ASSERT_EQ(Bind(), 1);
+    ASSERT_EQ(Bind(), kBound);
 }
 
 void Session::TearDown() {
@@ -162,6 +188,10 @@ int Session::Rebind(const std::string& extra, int which, const char* user, const
 void Session::Unbind() {
     int result = 0;
     m_s->unbind("alice", &result);
+}
+
+void Session::ForgetState() {
+    for (const char* f : {"lumio.db", "lumio.db-wal", "lumio.db-shm"}) std::filesystem::remove(StatePath(f));
 }
 
 tag_FAX_SUBMIT_RESULT Session::Submit(const std::string& dests, int count, const std::string& path, int kind,
@@ -187,6 +217,26 @@ std::string Session::Doc(const std::string& name, const std::string& bytes) {
     std::string path = m_state / ("doc-" + name);
     rt::WriteFile(path, bytes);
     return path;
+}
+
+std::string LegacyFixture() { return rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin_fixtures"), "legacy_state"); }
+
+void CopyTree(const std::string& from, const std::string& to) {
+    std::filesystem::copy(from, to,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
+lumio::AccountState StoredAccount(const std::string& stateDir, const std::string& user) {
+    lumio::Store store;
+    lumio::AccountState a;
+    a.balance = -1;
+    if (store.Open(stateDir, {}) != lumio::Store::Opened::Ok) {
+        ADD_FAILURE() << "the store of " << stateDir << " does not open: " << store.Error();
+        return a;
+    }
+    int64_t id = store.FindAccount(user);
+    if (!id || !store.ReadAccount(id, a)) ADD_FAILURE() << "no account " << user << ": " << store.Error();
+    return a;
 }
 
 std::string Tiff(int pages, bool big) {

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "faxlib/state.h"
 #include "interface/lumio_api.h"
 #include "tests/support/harness.h"
 
@@ -50,13 +52,19 @@ public:
     std::vector<SendEvent> Sends();
     std::vector<RecvEvent> Recvs();
     void Clear();
+    // Called on the stand-in's thread inside each send-result callback, after the event is kept.
+    void OnSend(std::function<void(const SendEvent&)> hook);
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::vector<SendEvent> m_sends;
     std::vector<RecvEvent> m_recvs;
+    std::function<void(const SendEvent&)> m_onSend;
 };
+
+// The bind's answer for an open session (the table's code 1).
+inline constexpr int kBound = RAVOFAX_ERR_SERVER_LINK;
 
 // Two sets of callbacks, so a test can tell which session an event reached.
 Recorder& Rec(int which);
@@ -100,8 +108,13 @@ private:
 void CopyStandIn(const std::string& dir);
 
 // The service settings of the tests, with the state directory given; the
-// accounts are alice (session s1) and the suspended bob (session s2).
-std::string Conf(const std::string& stateDir, const std::string& extra = "");
+// accounts are alice (session s1) and the suspended bob (session s2), then
+// any `accounts` sections given.
+std::string Conf(const std::string& stateDir, const std::string& extra = "", const std::string& accounts = "");
+
+// The per-user folder that the stand-ins of this program fall back to: the
+// environment points it into the build tree, away from the real home.
+std::string UserStateDir();
 
 // Per test: a state directory of its own and a conf naming it; alice is
 // bound with recorder 0 unless the test says otherwise. The session is
@@ -114,6 +127,8 @@ protected:
     int Rebind(const std::string& extra, int which = 0, const char* user = "alice", const char* session = "s1");
     int Bind(int which = 0, const char* user = "alice", const char* session = "s1");
     void Unbind();
+    // Removes the store (with no session bound), so the next bind starts afresh.
+    void ForgetState();
 
     // fn_x_submit as the module calls it for a send (kind 1) or a reserve (kind 2).
     tag_FAX_SUBMIT_RESULT Submit(const std::string& dests, int count, const std::string& path, int kind = 1,
@@ -128,6 +143,14 @@ protected:
     rt::TempDir m_state;
     std::string m_extra;
 };
+
+// A state directory as the earlier release of the stand-in left it (JSON
+// files, documents and received faxes), copied beside the test programs.
+std::string LegacyFixture();
+void CopyTree(const std::string& from, const std::string& to);
+
+// What the store holds for an account, read through a connection of the test's own.
+lumio::AccountState StoredAccount(const std::string& stateDir, const std::string& user);
 
 // Documents made in the test: a TIFF of `pages` bilevel images, each an IFD
 // and its strip in kTiffPageBytes after the 8-byte header; a PDF of `pages`

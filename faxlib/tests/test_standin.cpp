@@ -46,45 +46,50 @@ TEST_F(Session, BindKnowsItsAccounts) {
         const char* user;
         const char* session;
         int result;
-    } cases[] = {{"alice", "s1", 1}, {"alice", "S1", 17}, {"alice", "", 17}, {"carol", "s1", 25},
-                 {"", "", 25},       {"bob", "s2", 9},    {"bob", "s1", 17}};
+    } cases[] = {{"alice", "s1", st::kBound},
+                 {"alice", "S1", RAVOFAX_ERR_PASSWORD},
+                 {"alice", "", RAVOFAX_ERR_PASSWORD},
+                 {"carol", "s1", RAVOFAX_ERR_AUTH},
+                 {"", "", RAVOFAX_ERR_AUTH},
+                 {"bob", "s2", RAVOFAX_ERR_SUSPENDED},
+                 {"bob", "s1", RAVOFAX_ERR_PASSWORD}};
     for (const Case& c : cases) EXPECT_EQ(Bind(0, c.user, c.session), c.result) << c.user << "/" << c.session;
     int result = -5;
     auto answer = Into<tag_FAX_BIND_RESULT>(
         [&] { return m_s->bind(1, "alice", 2, "s1", st::SendCb(0), st::RecvCb(0), &result); });
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result, st::kBound);
     EXPECT_TRUE(answer->GuardsIntact());
 }
 
 TEST_F(Session, BindWithoutAUsableConfFailsWithACode) {
     std::string conf = rt::JoinPath(m_s.dir(), "lumio.conf");
     std::filesystem::remove(conf);
-    EXPECT_EQ(Bind(), 21) << "no lumio.conf";
+    EXPECT_EQ(Bind(), RAVOFAX_ERR_NOT_CONNECTED) << "no lumio.conf";
     rt::WriteFile(conf, "[service]\ndelivery_delay_ms = soon\n[alice]\nuser_id = alice\nsession_id = s1\n");
-    EXPECT_EQ(Bind(), 33) << "a malformed value";
+    EXPECT_EQ(Bind(), RAVOFAX_ERR_CUSTOMER_FORMAT) << "a malformed value";
     m_s.WriteConf(st::Conf(rt::JoinPath(m_state / "missing", "deeper")));
-    EXPECT_EQ(Bind(), 22) << "a state directory that cannot be made";
-    EXPECT_EQ(Rebind(""), 1);
+    EXPECT_EQ(Bind(), RAVOFAX_ERR_RESOURCES) << "a state directory that cannot be made";
+    EXPECT_EQ(Rebind(""), st::kBound);
 }
 
 TEST_F(Session, EveryCallNeedsASession) {
     Unbind();
     std::string doc = Doc("a.txt", "x");
     int r = 0;
-    EXPECT_EQ(Submit("a^1", 1, doc).nResultCode, 21);
-    EXPECT_EQ(m_s->resubmit("alice", 1, 0, &r).nResultCode, 21);
-    EXPECT_EQ(m_s->cancel(1, 0, &r), 21);
-    EXPECT_EQ(r, 21);
-    EXPECT_EQ(JobList().nResultCode, 21);
-    EXPECT_EQ(m_s->mbnnew("", "", 32, 1, &r).nResultCode, 21);
-    EXPECT_EQ(m_s->mbnlist(0, 0, 32, 1, &r).nResultCode, 21);
-    EXPECT_EQ(m_s->statusd("alice", 1, 0, &r).nResultCode, 21);
-    EXPECT_EQ(m_s->jobinfo("alice", 1, &r).nResultCode, 21);
-    EXPECT_EQ(m_s->mbninfo(1, &r), 21);
-    EXPECT_EQ(m_s->config(0, "", 0, "", 0, "", &r), 21);
-    EXPECT_EQ(m_s->unbind("alice", &r), 21);
-    ASSERT_EQ(Bind(), 1);
-    EXPECT_EQ(m_s->unbind("someone", &r), 25);
+    EXPECT_EQ(Submit("a^1", 1, doc).nResultCode, RAVOFAX_ERR_NOT_CONNECTED);
+    EXPECT_EQ(m_s->resubmit("alice", 1, 0, &r).nResultCode, RAVOFAX_ERR_NOT_CONNECTED);
+    EXPECT_EQ(m_s->cancel(1, 0, &r), RAVOFAX_ERR_NOT_CONNECTED);
+    EXPECT_EQ(r, RAVOFAX_ERR_NOT_CONNECTED);
+    EXPECT_EQ(JobList().nResultCode, RAVOFAX_ERR_NOT_CONNECTED);
+    EXPECT_EQ(m_s->mbnnew("", "", 32, 1, &r).nResultCode, RAVOFAX_ERR_NOT_CONNECTED);
+    EXPECT_EQ(m_s->mbnlist(0, 0, 32, 1, &r).nResultCode, RAVOFAX_ERR_NOT_CONNECTED);
+    EXPECT_EQ(m_s->statusd("alice", 1, 0, &r).nResultCode, RAVOFAX_ERR_NOT_CONNECTED);
+    EXPECT_EQ(m_s->jobinfo("alice", 1, &r).nResultCode, RAVOFAX_ERR_NOT_CONNECTED);
+    EXPECT_EQ(m_s->mbninfo(1, &r), RAVOFAX_ERR_NOT_CONNECTED);
+    EXPECT_EQ(m_s->config(0, "", 0, "", 0, "", &r), RAVOFAX_ERR_NOT_CONNECTED);
+    EXPECT_EQ(m_s->unbind("alice", &r), RAVOFAX_ERR_NOT_CONNECTED);
+    ASSERT_EQ(Bind(), st::kBound);
+    EXPECT_EQ(m_s->unbind("someone", &r), RAVOFAX_ERR_AUTH);
     EXPECT_EQ(Submit("a^1", 1, doc).nResultCode, 0);
 }
 
@@ -99,18 +104,18 @@ TEST_F(Session, SubmissionRefusalsCarryTheTableCodes) {
         const char* time;
         int code;
     } cases[] = {
-        {"reserve at a time with letters", "a^1", 1, doc, 2, "2026010112ab", 35},
-        {"reserve on 30 February", "a^1", 1, doc, 2, "202602301200", 35},
-        {"reserve at hour 24", "a^1", 1, doc, 2, "202601012400", 35},
-        {"reserve with eleven digits", "a^1", 1, doc, 2, "20260101120", 35},
-        {"reserve with no time", "a^1", 1, doc, 2, "", 35},
-        {"a document that does not exist", "a^1", 1, m_state / "nothing.tif", 1, "", 20},
-        {"an empty document path", "a^1", 1, "", 1, "", 20},
-        {"a directory as document", "a^1", 1, m_state.path(), 1, "", 4},
-        {"fewer destinations than counted", "a^1", 2, doc, 1, "", 3},
-        {"no destinations", "", 0, doc, 1, "", 3},
-        {"a destination without a number", "a^1|b", 2, doc, 1, "", 33},
-        {"an unknown kind", "a^1", 1, doc, 3, "", 5},
+        {"reserve at a time with letters", "a^1", 1, doc, 2, "2026010112ab", RAVOFAX_ERR_DATE},
+        {"reserve on 30 February", "a^1", 1, doc, 2, "202602301200", RAVOFAX_ERR_DATE},
+        {"reserve at hour 24", "a^1", 1, doc, 2, "202601012400", RAVOFAX_ERR_DATE},
+        {"reserve with eleven digits", "a^1", 1, doc, 2, "20260101120", RAVOFAX_ERR_DATE},
+        {"reserve with no time", "a^1", 1, doc, 2, "", RAVOFAX_ERR_DATE},
+        {"a document that does not exist", "a^1", 1, m_state / "nothing.tif", 1, "", RAVOFAX_ERR_FILE_NOT_EXIST},
+        {"an empty document path", "a^1", 1, "", 1, "", RAVOFAX_ERR_FILE_NOT_EXIST},
+        {"a directory as document", "a^1", 1, m_state.path(), 1, "", RAVOFAX_ERR_ATTACHMENT},
+        {"fewer destinations than counted", "a^1", 2, doc, 1, "", RAVOFAX_ERR_DATA_LENGTH},
+        {"no destinations", "", 0, doc, 1, "", RAVOFAX_ERR_DATA_LENGTH},
+        {"a destination without a number", "a^1|b", 2, doc, 1, "", RAVOFAX_ERR_CUSTOMER_FORMAT},
+        {"an unknown kind", "a^1", 1, doc, 3, "", RAVOFAX_ERR_DATA_CHECK},
     };
     for (const Case& c : cases) {
         auto r = Into<tag_FAX_SUBMIT_RESULT>([&] { return Submit(c.dests, c.count, c.path, c.kind, c.time); });
@@ -168,12 +173,12 @@ TEST_F(Session, EachDestinationHasItsOwnOutcome) {
 }
 
 TEST_F(Session, RetriesFollowTheConfiguredCount) {
-    ASSERT_EQ(Rebind("retry_count = 0\n"), 1);
+    ASSERT_EQ(Rebind("retry_count = 0\n"), st::kBound);
     std::string doc = Doc("a.txt", "page");
     ASSERT_EQ(SendTo({"0000000006"}, doc).nResultCode, 0);
     EXPECT_EQ(st::Rec(0).WaitSends(1).at(0).code, 54) << "no retry: the first failure is final";
 
-    ASSERT_EQ(Rebind("retry_count = 3\nretry_delay_ms = 1\n"), 1);
+    ASSERT_EQ(Rebind("retry_count = 3\nretry_delay_ms = 1\n"), st::kBound);
     st::Rec(0).Clear();
     ASSERT_EQ(SendTo({"0000000006", "0000000001"}, doc).nResultCode, 0);
     auto events = BySub(st::Rec(0).WaitSends(2));
@@ -215,20 +220,20 @@ TEST_F(Session, SendToTheOwnNumberIsAlsoReceived) {
 
 TEST_F(Session, ServiceSwitches) {
     std::string doc = Doc("a.txt", "page");
-    ASSERT_EQ(Rebind("duplicate_results = true\n"), 1);
+    ASSERT_EQ(Rebind("duplicate_results = true\n"), st::kBound);
     ASSERT_EQ(SendTo({"0212345678", "0000000001"}, doc).nResultCode, 0);
     std::vector<st::SendEvent> events = st::Rec(0).WaitSends(4);
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0].subJobId, events[1].subJobId) << "each result twice in a row";
     EXPECT_EQ(events[2].subJobId, events[3].subJobId);
 
-    ASSERT_EQ(Rebind("reserve_immediate = true\n"), 1);
+    ASSERT_EQ(Rebind("reserve_immediate = true\n"), st::kBound);
     st::Rec(0).Clear();
     tag_FAX_SUBMIT_RESULT r = Submit("a^0212345678", 1, doc, 2, "209912312359");
     ASSERT_EQ(r.nResultCode, 0);
     EXPECT_EQ(st::Rec(0).WaitSends(1).at(0).jobId, r.nJobId);
 
-    ASSERT_EQ(Rebind(""), 1);
+    ASSERT_EQ(Rebind(""), st::kBound);
     r = Submit("a^0212345678", 1, doc, 2, "209912312359");
     ASSERT_EQ(r.nResultCode, 0);
     int rc = 0;
@@ -240,23 +245,20 @@ TEST_F(Session, ServiceSwitches) {
 TEST_F(Session, BalanceIsChargedPerPageAndDestinationAndRefundedForWhatFailed) {
     // The starting balance is given to an account the first time it binds to a state directory.
     Unbind();
-    std::filesystem::remove(StatePath("settings.json"));
-    ASSERT_EQ(Rebind("starting_balance = 60\n"), 1);
+    ForgetState();
+    ASSERT_EQ(Rebind("starting_balance = 60\n"), st::kBound);
     std::string doc = Doc("three.tif", st::Tiff(3));
     tag_FAX_SUBMIT_RESULT held = Submit("a^0212345678|b^0212345679", 2, doc, 2, "209912312359");
     ASSERT_EQ(held.nResultCode, 0) << "3 pages x 2 destinations x 10 = 60";
-    EXPECT_EQ(SendTo({"0212345678"}, doc).nResultCode, 7) << "all 60 are held by the reserved job";
+    EXPECT_EQ(SendTo({"0212345678"}, doc).nResultCode, RAVOFAX_ERR_BALANCE) << "all 60 are held by the reserved job";
     int rc = 0;
     ASSERT_EQ(m_s->cancel(held.nJobId, 2, &rc), 0);
     ASSERT_EQ(SendTo({"0000000001"}, doc).nResultCode, 0) << "the cancelled destination's 30 came back";
     EXPECT_EQ(st::Rec(0).WaitSends(1).at(0).code, 51);
     ASSERT_EQ(SendTo({"0212345678"}, doc).nResultCode, 0) << "the busy line's 30 came back";
     st::Rec(0).WaitSends(2);
-    EXPECT_EQ(SendTo({"0212345678"}, doc).nResultCode, 7);
-    lumio::SettingsFile settings;
-    std::string why;
-    ASSERT_TRUE(lumio::ParseSettings(rt::ReadFile(StatePath("settings.json")), settings, why)) << why;
-    EXPECT_EQ(settings.accounts.at("alice").balance, 0);
+    EXPECT_EQ(SendTo({"0212345678"}, doc).nResultCode, RAVOFAX_ERR_BALANCE);
+    EXPECT_EQ(st::StoredAccount(m_state.path(), "alice").balance, 0);
 }
 
 TEST_F(Session, CancelOnlyWhatIsNotDelivered) {
@@ -265,18 +267,18 @@ TEST_F(Session, CancelOnlyWhatIsNotDelivered) {
     tag_FAX_SUBMIT_RESULT reserved = Submit("a^0212345678|b^0212345679", 2, doc, 2, "209912312359");
     ASSERT_EQ(reserved.nResultCode, 0);
     EXPECT_EQ(m_s->cancel(reserved.nJobId, 2, &rc), 0);
-    EXPECT_EQ(m_s->cancel(reserved.nJobId, 2, &rc), 18) << "already cancelled";
+    EXPECT_EQ(m_s->cancel(reserved.nJobId, 2, &rc), RAVOFAX_ERR_NO_DATA) << "already cancelled";
     EXPECT_EQ(m_s->cancel(reserved.nJobId, 0, &rc), 0) << "the rest of the job";
-    EXPECT_EQ(m_s->cancel(reserved.nJobId, 0, &rc), 18);
+    EXPECT_EQ(m_s->cancel(reserved.nJobId, 0, &rc), RAVOFAX_ERR_NO_DATA);
 
     tag_FAX_SUBMIT_RESULT sent = SendTo({"0212345678", "0000000007"}, doc);
     ASSERT_EQ(sent.nResultCode, 0);
     st::Rec(0).WaitSends(1);
-    EXPECT_EQ(m_s->cancel(sent.nJobId, 1, &rc), 18) << "delivered";
+    EXPECT_EQ(m_s->cancel(sent.nJobId, 1, &rc), RAVOFAX_ERR_NO_DATA) << "delivered";
     EXPECT_EQ(m_s->cancel(sent.nJobId, 2, &rc), 0) << "the line that never completes";
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(m_s->cancel(sent.nJobId + 100, 0, &rc), 18);
-    EXPECT_EQ(rc, 18);
+    EXPECT_EQ(m_s->cancel(sent.nJobId + 100, 0, &rc), RAVOFAX_ERR_NO_DATA);
+    EXPECT_EQ(rc, RAVOFAX_ERR_NO_DATA);
 
     tag_FAX_LIST_RESULT list = JobList();
     ASSERT_EQ(list.nCount, 4);
@@ -314,9 +316,9 @@ TEST_F(Session, ResubmitMakesANewJobForTheSameDestinations) {
     st::SendEvent e = st::Rec(0).WaitSends(5).at(4);
     EXPECT_EQ(e.jobId, one.nJobId);
     EXPECT_EQ(e.dest, "0000000001");
-    EXPECT_EQ(m_s->resubmit("alice", first.nJobId, 3, &rc).nResultCode, 18);
-    EXPECT_EQ(m_s->resubmit("alice", 999, 0, &rc).nResultCode, 18);
-    EXPECT_EQ(m_s->resubmit("mallory", first.nJobId, 0, &rc).nResultCode, 25);
+    EXPECT_EQ(m_s->resubmit("alice", first.nJobId, 3, &rc).nResultCode, RAVOFAX_ERR_NO_DATA);
+    EXPECT_EQ(m_s->resubmit("alice", 999, 0, &rc).nResultCode, RAVOFAX_ERR_NO_DATA);
+    EXPECT_EQ(m_s->resubmit("mallory", first.nJobId, 0, &rc).nResultCode, RAVOFAX_ERR_AUTH);
 }
 
 TEST_F(Session, JobListPagesOf32WithCurrentAndTotalNumbers) {
@@ -393,10 +395,10 @@ TEST_F(Session, StatusOfAJobAndOfOneSubJob) {
     EXPECT_EQ(sub.nResultCode, 0);
     EXPECT_EQ(sub.nSubJobId, 2);
     EXPECT_EQ(std::string(sub.szText), " ^" + when + "^1^0^1");
-    EXPECT_EQ(m_s->statusd("alice", r.nJobId, 3, &rc).nResultCode, 18);
-    EXPECT_EQ(m_s->statusd("alice", r.nJobId + 1, 0, &rc).nResultCode, 18);
-    EXPECT_EQ(m_s->jobinfo("alice", 0, &rc).nResultCode, 18);
-    EXPECT_EQ(rc, 18);
+    EXPECT_EQ(m_s->statusd("alice", r.nJobId, 3, &rc).nResultCode, RAVOFAX_ERR_NO_DATA);
+    EXPECT_EQ(m_s->statusd("alice", r.nJobId + 1, 0, &rc).nResultCode, RAVOFAX_ERR_NO_DATA);
+    EXPECT_EQ(m_s->jobinfo("alice", 0, &rc).nResultCode, RAVOFAX_ERR_NO_DATA);
+    EXPECT_EQ(rc, RAVOFAX_ERR_NO_DATA);
 }
 
 TEST_F(Session, InboxFilesAreReceivedAndTheMailboxPages) {
@@ -427,8 +429,8 @@ TEST_F(Session, InboxFilesAreReceivedAndTheMailboxPages) {
     EXPECT_EQ(m_s->mbninfo(1, &rc), 0);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(m_s->mbninfo(1, &rc), 0) << "opening twice is no error";
-    EXPECT_EQ(m_s->mbninfo(99, &rc), 18);
-    EXPECT_EQ(rc, 18);
+    EXPECT_EQ(m_s->mbninfo(99, &rc), RAVOFAX_ERR_NO_DATA);
+    EXPECT_EQ(rc, RAVOFAX_ERR_NO_DATA);
     tag_FAX_LIST_RESULT fresh = m_s->mbnnew("", "", 32, 1, &rc);
     EXPECT_EQ(st::Fields(fresh.szItem[0], "^-")[0], "2") << "an opened fax is no longer new";
     EXPECT_EQ(st::Fields(fresh.szItem[0], "^-")[7], "34");
@@ -438,7 +440,7 @@ TEST_F(Session, InboxFilesAreReceivedAndTheMailboxPages) {
     EXPECT_EQ(st::Fields(all.szItem[1], "^-")[5], "N");
     EXPECT_EQ(m_s->mbnlist(0, 0, 32, 2, &rc).nCount, 3);
     EXPECT_EQ(m_s->mbnlist(20990101, 0, 32, 1, &rc).nCount, 0);
-    EXPECT_EQ(m_s->mbnlist(2099, 0, 32, 1, &rc).nResultCode, 35);
+    EXPECT_EQ(m_s->mbnlist(2099, 0, 32, 1, &rc).nResultCode, RAVOFAX_ERR_DATE);
 }
 
 TEST_F(Session, ConfigIsStoredWithTheAccount) {
@@ -447,10 +449,7 @@ TEST_F(Session, ConfigIsStoredWithTheAccount) {
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(m_s->config(0, nullptr, 0, nullptr, 0, nullptr, &rc), 0) << "null texts are empty";
     EXPECT_EQ(m_s->config(1, "me@example.com", 1, "0101", 0, "", &rc), 0);
-    lumio::SettingsFile settings;
-    std::string why;
-    ASSERT_TRUE(lumio::ParseSettings(rt::ReadFile(StatePath("settings.json")), settings, why)) << why;
-    const lumio::AccountState& a = settings.accounts.at("alice");
+    const lumio::AccountState a = st::StoredAccount(m_state.path(), "alice");
     EXPECT_TRUE(a.mail.on);
     EXPECT_EQ(a.mail.address, "me@example.com");
     EXPECT_TRUE(a.sms.on);
@@ -481,7 +480,7 @@ TEST_F(Session, StateLastsIntoAnotherLoadOfTheLibrary) {
     auto unbind = reinterpret_cast<fn_x_unbind_t>(lib.Symbol("fn_x_unbind"));
     int rc = 0;
     bind(0, "alice", 0, "s1", st::SendCb(1), st::RecvCb(1), &rc);
-    ASSERT_EQ(rc, 1);
+    ASSERT_EQ(rc, st::kBound);
     tag_FAX_LIST_RESULT jobs = joblist("", "", 32, 1, &rc);
     ASSERT_EQ(jobs.nCount, 2);
     EXPECT_EQ(st::Fields(jobs.szItem[0], "^")[0], std::to_string(r.nJobId));
@@ -497,45 +496,50 @@ TEST_F(Session, DamagedStateIsReportedAndSetAside) {
     std::string doc = Doc("a.txt", "page");
     ASSERT_EQ(SendTo({"0212345678"}, doc).nResultCode, 0);
     st::Rec(0).WaitSends(1);
-    const std::string jobs = rt::ReadFile(StatePath("jobs.json"));
+    Unbind();
+    const std::string good = rt::ReadFile(StatePath("lumio.db"));
+    ASSERT_GT(good.size(), 4096u);
     const std::pair<const char*, std::string> cases[] = {
-        {"jobs.json", jobs.substr(0, jobs.size() - 10)},
-        {"mailbox.json", "{\"next_msg_id\": 1, \"items\": [}"},
-        {"settings.json", "{\"accounts\": [{\"user_id\": \"\\u4e00\"}]}"},
+        {"a header that is no database's", std::string(100, 'x') + good.substr(100)},
+        {"a text file", "{\"next_job_id\": 1, \"jobs\": []}\n"},
+        {"cut inside its first page", good.substr(0, 60)},
+        {"its tables' page overwritten", good.substr(0, 100) + std::string(4000, '\x5A') + good.substr(4100)},
     };
-    for (const auto& [name, damaged] : cases) {
-        SCOPED_TRACE(name);
-        Unbind();
-        rt::WriteFile(StatePath(name), damaged);
-        EXPECT_EQ(Bind(), 5);
-        EXPECT_FALSE(rt::Exists(StatePath(name))) << "set aside, not left to be overwritten";
+    for (const auto& [what, damaged] : cases) {
+        SCOPED_TRACE(what);
+        ForgetState();
+        rt::WriteFile(StatePath("lumio.db"), damaged);
+        EXPECT_EQ(Bind(), RAVOFAX_ERR_DATA_CHECK);
+        EXPECT_FALSE(rt::Exists(StatePath("lumio.db"))) << "set aside, not left to be overwritten";
         std::vector<std::string> kept;
         for (const std::string& f : rt::ListDir(m_state.path()))
-            if (f.rfind(std::string(name) + ".corrupt-", 0) == 0) kept.push_back(f);
+            if (f.rfind("lumio.db.corrupt-", 0) == 0 && f.find("-wal") == std::string::npos) kept.push_back(f);
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(rt::ReadFile(StatePath(kept[0])), damaged);
         std::string log = rt::ReadFile(StatePath("lumio.log"));
-        EXPECT_NE(log.find(std::string(name) + " is damaged"), std::string::npos) << log;
+        EXPECT_NE(log.find("lumio.db is damaged"), std::string::npos) << log;
         EXPECT_NE(log.find(kept[0]), std::string::npos);
-        EXPECT_EQ(Bind(), 1) << "the next session starts without the damaged file";
+        ASSERT_EQ(Bind(), st::kBound) << "the next session starts without the damaged database";
+        EXPECT_EQ(JobList().nCount, 0);
+        Unbind();
+        std::filesystem::remove(StatePath(kept[0]));
     }
-    EXPECT_EQ(JobList().nCount, 0);
 }
 
 TEST_F(Session, UnbindStopsDeliveriesAndANewBindTakesThemOver) {
-    ASSERT_EQ(Rebind("delivery_delay_ms = 300\n"), 1);
+    ASSERT_EQ(Rebind("delivery_delay_ms = 300\n"), st::kBound);
     std::string doc = Doc("a.txt", "page");
     ASSERT_EQ(SendTo({"0212345678"}, doc).nResultCode, 0);
     Unbind();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_TRUE(st::Rec(0).Sends().empty()) << "nothing is delivered without a session";
-    ASSERT_EQ(Bind(1), 1);
+    ASSERT_EQ(Bind(1), st::kBound);
     EXPECT_EQ(st::Rec(1).WaitSends(1).size(), 1u) << "the new session's callbacks get it";
     EXPECT_TRUE(st::Rec(0).Sends().empty());
 
     // A session replaced by a new bind hands its pending deliveries to the new callbacks.
     ASSERT_EQ(SendTo({"0212345678"}, doc).nResultCode, 0);
-    ASSERT_EQ(Bind(0), 1);
+    ASSERT_EQ(Bind(0), st::kBound);
     EXPECT_EQ(st::Rec(0).WaitSends(1).size(), 1u);
     EXPECT_EQ(st::Rec(1).Sends().size(), 1u);
 }
@@ -569,7 +573,7 @@ TEST(Pinning, OnlyASessionKeepsTheLibraryLoaded) {
         auto unbind = reinterpret_cast<fn_x_unbind_t>(lib.Symbol("fn_x_unbind"));
         int rc = 0;
         bind(0, session ? "alice" : "carol", 0, "s1", st::SendCb(1), st::RecvCb(1), &rc);
-        EXPECT_EQ(rc, session ? 1 : 25);
+        EXPECT_EQ(rc, session ? st::kBound : RAVOFAX_ERR_AUTH);
         unbind("alice", &rc);
         lib.Free();
         EXPECT_EQ(IsLoaded(path), session);

@@ -92,7 +92,7 @@ TEST_F(Documents, SendsAreCountedAndChargedAsTheToolsCount) {
 TEST_F(Documents, TheBalanceMustCoverEveryPage) {
     // 30 pages at 10 to one destination; counted as one page, it would have passed.
     Unbind();
-    std::remove(StatePath("settings.json").c_str());
+    ForgetState();
     ASSERT_EQ(Rebind("starting_balance = 299\n"), 1);
     std::string dir = rt::JoinPath(rt::ExeDir(), "page_corpus");
     EXPECT_EQ(SendTo({"0212345678"}, rt::JoinPath(dir, "objstm-30.pdf")).nResultCode, 7);

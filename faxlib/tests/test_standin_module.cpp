@@ -98,7 +98,10 @@ TEST_F(WithModule, LoginReachesTheAccountsOfTheConf) {
         const char* user;
         const char* session;
         int result, error;
-    } cases[] = {{"alice", "wrong", 0, 17}, {"carol", "s1", 0, 25}, {"bob", "s2", 0, 9}, {"alice", "s1", 1, 1}};
+    } cases[] = {{"alice", "wrong", 0, RAVOFAX_ERR_PASSWORD},
+                 {"carol", "s1", 0, RAVOFAX_ERR_AUTH},
+                 {"bob", "s2", 0, RAVOFAX_ERR_SUSPENDED},
+                 {"alice", "s1", 1, RAVOFAX_ERR_SERVER_LINK}};
     for (const auto& c : cases) {
         EXPECT_EQ(m->VelomaFaxLogin(0, 0, c.user, c.session), c.result) << c.user;
         EXPECT_EQ(m->VelomaFaxLastErrorCode(), c.error) << c.user;
@@ -106,7 +109,8 @@ TEST_F(WithModule, LoginReachesTheAccountsOfTheConf) {
     m->VelomaFaxLogout();
     EXPECT_EQ(m->VelomaFaxLastErrorCode(), 0) << "the unbind answers 0";
     int rc = 0;
-    EXPECT_EQ(m_s->joblist("", "", 32, 1, &rc).nResultCode, 21) << "the logout ended the session";
+    EXPECT_EQ(m_s->joblist("", "", 32, 1, &rc).nResultCode, RAVOFAX_ERR_NOT_CONNECTED)
+        << "the logout ended the session";
 }
 
 TEST_F(WithModule, ResultsAndReceivedFaxesReachTheHostAsRecords) {
@@ -274,7 +278,7 @@ TEST_F(Host, SendToFourNumbersGivesFourResultsWithTheirCodes) {
     }
     EXPECT_EQ(m->VelomaFaxJobInfo(job, 1), 1) << "the service knows the job";
     EXPECT_EQ(m->VelomaFaxJobInfo(job + 1, 0), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 18);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_NO_DATA);
 }
 
 TEST_F(Host, SendToTheOwnNumberLandsInTheMailboxAndIsMarkedOpened) {
@@ -302,7 +306,7 @@ TEST_F(Host, SendToTheOwnNumberLandsInTheMailboxAndIsMarkedOpened) {
 
     EXPECT_EQ(m->VelomaFaxMbnInfo(1), 1);
     EXPECT_EQ(m->VelomaFaxMbnInfo(2), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 18);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_NO_DATA);
     ASSERT_EQ(m->VelomaFaxMbnList(32, 1, 0, 0, &list.value), 1);
     ASSERT_EQ(list.value.nCount, 1);
     EXPECT_EQ(list.value.pMbnInfo[0].bIsOpen, 1);
@@ -314,20 +318,20 @@ TEST_F(Host, SendToTheOwnNumberLandsInTheMailboxAndIsMarkedOpened) {
 TEST_F(Host, RefusalsReachTheHostAsTheLastError) {
     // The starting balance applies to an account new to the state directory.
     m->VelomaFaxLogout();
-    std::filesystem::remove(StatePathOf("settings.json"));
+    for (const char* f : {"lumio.db", "lumio.db-wal", "lumio.db-shm"}) std::filesystem::remove(StatePathOf(f));
     Conf("starting_balance = 30\n");
     ASSERT_EQ(m->VelomaFaxLogin(0, 0, "alice", "s1"), 1);
     Add({"0212345678"});
     std::string doc = Doc("three.tif", st::Tiff(3));
     int msg = -1, job = -1, type = -1, pages = -1;
     EXPECT_EQ(m->VelomaFaxReserve(1, 1, 0, "s", doc.c_str(), "2026-01-01", &msg, &job, &type, &pages), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 35);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_DATE);
     EXPECT_EQ(m->VelomaFaxSend(1, 1, 0, "s", (m_state / "missing.tif").c_str(), &msg, &job, &type, &pages), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 20);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_FILE_NOT_EXIST);
     EXPECT_EQ(job, -1) << "nothing written on a refusal";
     EXPECT_GT(Send(doc), 0) << "3 pages x 10 takes the whole balance";
     EXPECT_EQ(Send(doc), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 7) << "the balance has run out";
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_BALANCE) << "the balance has run out";
 }
 
 TEST_F(Host, CancelBeforeAndAfterDeliveryAndResend) {
@@ -338,13 +342,13 @@ TEST_F(Host, CancelBeforeAndAfterDeliveryAndResend) {
     EXPECT_EQ(m->VelomaFaxCancel(reserved, 0), 1);
     EXPECT_EQ(m->VelomaFaxLastErrorCode(), 0);
     EXPECT_EQ(m->VelomaFaxCancel(reserved, 0), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 18);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_NO_DATA);
 
     int job = Send(doc);
     ASSERT_GT(job, 0);
     Results(1);
     EXPECT_EQ(m->VelomaFaxCancel(job, 1), 0) << "already delivered";
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 18);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_NO_DATA);
 
     EXPECT_EQ(m->VelomaFaxReSend(job, 0), 1);
     EXPECT_EQ(m->VelomaFaxLastErrorCode(), 0);
@@ -353,7 +357,7 @@ TEST_F(Host, CancelBeforeAndAfterDeliveryAndResend) {
     EXPECT_GT(again.begin()->second.nJobId, job) << "a new job";
     EXPECT_STREQ(again.begin()->second.szDestAddr, "0212345678");
     EXPECT_EQ(m->VelomaFaxReSend(job + 100, 0), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 18);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_NO_DATA);
 }
 
 TEST_F(Host, JobListAndMailboxPagesOf32WithTheirTotals) {
@@ -394,7 +398,7 @@ TEST_F(Host, JobListAndMailboxPagesOf32WithTheirTotals) {
     EXPECT_EQ(list.value.pJobIdInfo[7].nTotal, 40);
     m->VelomaFreeList(&list.value);
     EXPECT_EQ(m->VelomaFaxJobList(32, 1, "2026", "", &list.value), 0);
-    EXPECT_EQ(m->VelomaFaxLastErrorCode(), 35);
+    EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_DATE);
 
     for (int i = 0; i < 35; ++i) rt::WriteFile(StatePathOf("inbox") + "/0212345678_" + std::to_string(i) + ".txt", "x");
     ASSERT_EQ(Messages(kRecvMsg, 35).size(), 35u);

@@ -1,6 +1,8 @@
 // The stand-in's readers and text builders on their own: page counts,
-// lumio.conf, the state files, and the item texts the module splits.
+// lumio.conf, the state files of the earlier release, and the item texts the
+// module splits.
 #include "faxlib/conf.h"
+#include "faxlib/legacy.h"
 #include "faxlib/pages.h"
 #include "faxlib/state.h"
 #include "faxlib/tests/standin.h"
@@ -8,7 +10,9 @@
 
 namespace {
 
-int Pages(const std::string& s) { return lumio::CountPages(reinterpret_cast<const unsigned char*>(s.data()), s.size()); }
+int Pages(const std::string& s) {
+    return lumio::CountPages(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+}
 
 struct PageCase {
     const char* what;
@@ -52,6 +56,8 @@ TEST(Conf, TheSampleStatesEveryDefault) {
     EXPECT_EQ(sample.reserveImmediate, defaults.reserveImmediate);
     EXPECT_EQ(sample.duplicateResults, defaults.duplicateResults);
     EXPECT_EQ(sample.inboxPollMs, defaults.inboxPollMs);
+    EXPECT_EQ(sample.inboxMaxBytes, defaults.inboxMaxBytes);
+    EXPECT_EQ(defaults.inboxMaxBytes, 50 * 1024 * 1024);
     EXPECT_EQ(sample.fileServer, defaults.fileServer);
     ASSERT_EQ(sample.accounts.size(), 2u);
     EXPECT_EQ(sample.accounts[0].userId, "demo");
@@ -64,7 +70,7 @@ TEST(Conf, ReadsEveryKey) {
     std::string text =
         "[Service]\nstate_dir = /var/fax\nown_number = 0212345678\ndelivery_delay_ms = 0\npage_fee = 7\n"
         "starting_balance = 0\nretry_count = 0\nretry_delay_ms = 5\nseconds_per_page = 1\n"
-        "reserve_immediate = Yes\nduplicate_results = on\ninbox_poll_ms = 20\n"
+        "reserve_immediate = Yes\nduplicate_results = on\ninbox_poll_ms = 20\ninbox_max_bytes = 4096\n"
         "[first]\nuser_id = u1\nsession_id =\n[second]\nuser_id = u2\nsession_id = p\nsuspended = 1\n";
     lumio::Config c;
     std::string why;
@@ -80,6 +86,7 @@ TEST(Conf, ReadsEveryKey) {
     EXPECT_TRUE(c.reserveImmediate);
     EXPECT_TRUE(c.duplicateResults);
     EXPECT_EQ(c.inboxPollMs, 20);
+    EXPECT_EQ(c.inboxMaxBytes, 4096);
     ASSERT_EQ(c.accounts.size(), 2u);
     EXPECT_EQ(c.FindAccount("u1")->sessionId, "");
     EXPECT_TRUE(c.FindAccount("u2")->suspended);
@@ -107,8 +114,7 @@ TEST(Conf, NamesTheMalformedValue) {
     }
 }
 
-lumio::JobsFile SampleJobs() {
-    lumio::JobsFile f;
+lumio::Job SampleJob() {
     lumio::Job j;
     j.jobId = 4;
     j.account = "alice";
@@ -130,71 +136,81 @@ lumio::JobsFile SampleJobs() {
     s.pagesSent = 1;
     s.fee = 10;
     j.subs = {s};
-    f.jobs = {j};
-    f.nextJobId = 5;
-    return f;
+    return j;
 }
 
-TEST(State, FilesReadBackByteForByte) {
+std::string Fixture(const std::string& name) { return rt::ReadFile(rt::JoinPath(st::LegacyFixture(), name)); }
+
+TEST(Legacy, ReadsTheFilesOfTheEarlierReleaseByteForByte) {
+    lumio::LegacyState s;
     std::string why;
-    lumio::JobsFile jobs;
-    std::string text = lumio::DumpJobs(SampleJobs());
-    ASSERT_TRUE(lumio::ParseJobs(text, jobs, why)) << why;
-    EXPECT_EQ(lumio::DumpJobs(jobs), text);
-    EXPECT_EQ(jobs.jobs.at(0).subject, SampleJobs().jobs[0].subject);
-
-    lumio::MailboxFile mail;
-    mail.nextMsgId = 3;
-    mail.items.push_back({2, "alice", "unknown", "0311112222", "20260101120000", 2, true, "fax_2.pdf", 0, 0});
-    lumio::MailboxFile mailBack;
-    ASSERT_TRUE(lumio::ParseMailbox(lumio::DumpMailbox(mail), mailBack, why)) << why;
-    EXPECT_EQ(lumio::DumpMailbox(mailBack), lumio::DumpMailbox(mail));
-
-    lumio::SettingsFile settings;
-    settings.accounts["alice"] = {90, {true, "a@b.example"}, {false, ""}, {true, "\xB0\xA1"}};
-    lumio::SettingsFile settingsBack;
-    ASSERT_TRUE(lumio::ParseSettings(lumio::DumpSettings(settings), settingsBack, why)) << why;
-    EXPECT_EQ(lumio::DumpSettings(settingsBack), lumio::DumpSettings(settings));
+    for (lumio::LegacyFile f : lumio::kLegacyFiles)
+        ASSERT_TRUE(lumio::ReadLegacy(f, Fixture(lumio::LegacyName(f)), s, why)) << lumio::LegacyName(f) << ": " << why;
+    EXPECT_EQ(s.nextJobId, 5);
+    ASSERT_EQ(s.jobs.size(), 4u);
+    EXPECT_EQ(s.jobs[0].subject, "\xB0\xDF\xC0\xFB\xBC\xAD 2025-001") << "CP949 bytes come back exact";
+    EXPECT_EQ(s.jobs[0].subs.at(0).name, "\xC8\xAB\xB1\xE6\xB5\xBF");
+    EXPECT_EQ(s.jobs[1].subs.at(0).result, lumio::kWaiting) << "a reserved job still to be sent";
+    EXPECT_EQ(s.nextMsgId, 3);
+    ASSERT_EQ(s.items.size(), 2u);
+    EXPECT_TRUE(s.items[0].opened);
+    EXPECT_EQ(s.items[1].sender, "025551234");
+    ASSERT_EQ(s.accounts.size(), 2u);
+    EXPECT_EQ(s.accounts.at("demo").balance, 4920);
+    EXPECT_EQ(s.accounts.at("demo").sms.address, "01012345678");
+    EXPECT_EQ(s.accounts.at("other").balance, 4990);
 }
 
-TEST(State, DamagedFilesAreRefused) {
-    std::string good = lumio::DumpJobs(SampleJobs());
+TEST(Legacy, DamagedFilesAreRefusedWhole) {
+    const std::string good = Fixture("jobs.json");
     auto with = [&](const char* from, const char* to) {
         std::string s = good;
         size_t at = s.find(from);
         EXPECT_NE(at, std::string::npos) << from;
-        return s.replace(at, strlen(from), to);
+        return at == std::string::npos ? s : s.replace(at, strlen(from), to);
     };
     const std::pair<const char*, std::string> cases[] = {
         {"torn", good.substr(0, good.size() / 2)},
         {"empty", ""},
         {"an array", "[]"},
-        {"a text where a number belongs", with("\"pages\": 3", "\"pages\": \"3\"")},
-        {"a fraction", with("\"pages\": 3", "\"pages\": 3.5")},
-        {"a character above U+00FF", with("\"alice\"", "\"\\u4e00\"")},
+        {"a text where a number belongs", with("\"pages\": 2", "\"pages\": \"2\"")},
+        {"a fraction", with("\"pages\": 2", "\"pages\": 2.5")},
+        {"a character above U+00FF", with("\"demo\"", "\"\\u4e00\"")},
         {"a job id not below the next one", with("\"next_job_id\": 5", "\"next_job_id\": 4")},
-        {"a field missing", with("\"kind\": 2,", "")},
-        {"a job without destinations", lumio::DumpJobs([] {
-             lumio::JobsFile f = SampleJobs();
-             f.jobs[0].subs.clear();
-             return f;
-         }())},
+        {"a field missing", with("\"kind\": 1,", "")},
+        {"a job without destinations",
+         "{\"next_job_id\": 2, \"jobs\": [{\"job_id\": 1, \"account\": \"a\", \"msg_id\": 0,"
+         " \"job_type\": 1, \"kind\": 1, \"fee_type\": 0, \"subject\": \"\", \"document\":"
+         " \"job_1.txt\", \"pages\": 1, \"page_fee\": 1, \"scheduled\": \"\", \"subs\": []}]}"},
+        {"a job id listed twice", with("\"job_id\": 2,", "\"job_id\": 1,")},
+        {"a sub-job id listed twice", with("\"sub_id\": 2", "\"sub_id\": 1")},
+        {"a document name that leaves the folder", with("\"job_1.pdf\"", "\"../../secret.pdf\"")},
     };
     for (const auto& [what, text] : cases) {
-        lumio::JobsFile f;
+        lumio::LegacyState s;
+        s.nextJobId = 77;
         std::string why;
-        EXPECT_FALSE(lumio::ParseJobs(text, f, why)) << what;
+        EXPECT_FALSE(lumio::ReadLegacy(lumio::LegacyFile::Jobs, text, s, why)) << what;
         EXPECT_FALSE(why.empty()) << what;
+        EXPECT_EQ(s.nextJobId, 77) << what << ": nothing of a refused file is taken";
     }
-    lumio::MailboxFile m;
-    lumio::SettingsFile s;
-    std::string why;
-    EXPECT_FALSE(lumio::ParseMailbox("{\"next_msg_id\": 1, \"items\": [{}]}", m, why));
-    EXPECT_FALSE(lumio::ParseSettings("{\"accounts\": 1}", s, why));
+    const std::pair<lumio::LegacyFile, const char*> others[] = {
+        {lumio::LegacyFile::Mailbox, "{\"next_msg_id\": 1, \"items\": [{}]}"},
+        {lumio::LegacyFile::Mailbox, "{\"next_msg_id\": 3, \"items\": [{\"msg_id\": 1, \"account\": \"a\", \"sender\": "
+                                     "\"\", \"recipient\": \"\", \"received\": \"\", \"pages\": 1, \"opened\": false, "
+                                     "\"file\": \"/etc/passwd\", \"job_id\": 0, \"sub_job_id\": 0}]}"},
+        {lumio::LegacyFile::Settings, "{\"accounts\": 1}"},
+        {lumio::LegacyFile::Settings, "{\"accounts\": [{\"user_id\": \"\\u4e00\"}]}"},
+    };
+    for (const auto& [which, text] : others) {
+        lumio::LegacyState s;
+        std::string why;
+        EXPECT_FALSE(lumio::ReadLegacy(which, text, s, why)) << text;
+    }
 }
 
 TEST(Texts, JobItemFitsTheAnswerAndSplitsIntoItsTenFields) {
-    lumio::Job job = SampleJobs().jobs[0];
+    lumio::Job job = SampleJob();
     job.jobId = 123456789;
     std::string hangul;
     for (int i = 0; i < 100; ++i) hangul += "\xB0\xA1";
