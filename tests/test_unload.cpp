@@ -118,7 +118,9 @@ TEST(Unload, AThousandUnloadsWhileEventsAreDelivered) {
                 void* fn = (i + t) % 2 ? reinterpret_cast<void*>(s) : reinterpret_cast<void*>(r);
                 void* pin = fn ? PinModuleOf(fn) : nullptr;
                 if (!pin) {
-                    std::this_thread::yield();
+                    // No busy wait: on two cores under wine it starves the
+                    // loads and unloads it is meant to meet.
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
                     continue;
                 }
                 if ((i + t) % 2)
@@ -127,8 +129,11 @@ TEST(Unload, AThousandUnloadsWhileEventsAreDelivered) {
                     r("5", i, t, "0212345678", 0, "20261222100000", "20261222100100", 1, 1, 0, 0, "IN", 3);
                 delivered++;
                 Unpin(pin);
-                // Bursts with gaps, so that some unloads find a delivery inside and some none.
-                if (i % 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                // Bursts with gaps, so that some unloads find a delivery inside
+                // and some none; paced, since under wine every delivery is a
+                // posted message through the server, which two cores share
+                // with the loads and unloads.
+                std::this_thread::sleep_for(std::chrono::milliseconds(i % 4 ? 1 : 3));
             }
         });
 
@@ -171,7 +176,7 @@ TEST(Unload, AThousandUnloadsWhileEventsAreDelivered) {
                 const long before = delivered.load();
                 const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
                 while (delivered.load() == before && std::chrono::steady_clock::now() < until)
-                    std::this_thread::yield();
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
             for (const rt::PostedMessage& msg : sink.Drain()) {
                 uintptr_t pos = static_cast<uintptr_t>(msg.lparam);
