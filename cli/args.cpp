@@ -12,19 +12,6 @@ constexpr size_t kNameBytes = 49;    // the record's 50 bytes less the NUL
 constexpr size_t kNumberBytes = 19;  // 20 less the NUL
 constexpr size_t kSubjectBytes = 255;
 
-bool AllDigits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-int Num(std::string_view s) {
-    int n = 0;
-    for (char c : s) n = n * 10 + (c - '0');
-    return n;
-}
-
 bool HasControl(std::string_view utf8) {
     for (size_t i = 0; i < utf8.size();) {
         const char32_t cp = NextCodePoint(utf8, i);
@@ -33,6 +20,33 @@ bool HasControl(std::string_view utf8) {
     return false;
 }
 }  // namespace
+
+bool AllDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+int DigitsValue(std::string_view digits) {
+    int n = 0;
+    for (char c : digits) n = n * 10 + (c - '0');
+    return n;
+}
+
+std::string TrimBlanks(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string AsciiLower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
 
 std::string NormalizeNumber(std::string_view number) {
     std::string out;
@@ -74,7 +88,7 @@ std::string CheckSubject(std::string_view subject) {
 
 bool IsValidDay(std::string_view t) {
     if (t.size() != 8 || !AllDigits(t)) return false;
-    const int y = Num(t.substr(0, 4)), m = Num(t.substr(4, 2)), d = Num(t.substr(6, 2));
+    const int y = DigitsValue(t.substr(0, 4)), m = DigitsValue(t.substr(4, 2)), d = DigitsValue(t.substr(6, 2));
     if (y < 1900 || m < 1 || m > 12 || d < 1) return false;
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -83,7 +97,7 @@ bool IsValidDay(std::string_view t) {
 
 bool IsValidMinute(std::string_view t) {
     if (t.size() != 12 || !AllDigits(t) || !IsValidDay(t.substr(0, 8))) return false;
-    return Num(t.substr(8, 2)) < 24 && Num(t.substr(10, 2)) < 60;
+    return DigitsValue(t.substr(8, 2)) < 24 && DigitsValue(t.substr(10, 2)) < 60;
 }
 
 bool ParseInt(std::string_view s, long long min, long long max, long long& out) {

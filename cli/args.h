@@ -43,6 +43,15 @@ int CountArgument(const std::string& text, const std::string& name, int min, int
 // A positive number of seconds, decimal with an optional fraction ("90", "2.5").
 double SecondsArgument(const std::string& text, const std::string& name);
 
+// At least one character, and every one an ASCII digit.
+bool AllDigits(std::string_view s);
+// The value of a few digits already checked (at most nine: no overflow).
+int DigitsValue(std::string_view digits);
+// Without the blanks and tabs at either end.
+std::string TrimBlanks(std::string_view s);
+// A-Z lowered, every other byte kept, so UTF-8 passes unchanged.
+std::string AsciiLower(std::string_view s);
+
 // "1 page", "2 pages".
 std::string Plural(long long n, const char* one, const char* many);
 

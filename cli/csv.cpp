@@ -1,17 +1,11 @@
 #include "csv.h"
 
+#include "args.h"
 #include "encoding.h"
 
 namespace cli {
 
 namespace {
-
-std::string Trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return std::string(s.substr(b, e - b));
-}
 
 bool HasDigit(const std::string& s) {
     for (char c : s)
@@ -63,12 +57,12 @@ bool SplitRecords(std::string_view text, Take take, CsvProblem& problem) {
             }
             if (wasQuoted && (c == ' ' || c == '\t')) {
                 ++i;
-            } else if (c == '"' && !wasQuoted && Trim(field).empty()) {
+            } else if (c == '"' && !wasQuoted && TrimBlanks(field).empty()) {
                 quoted = wasQuoted = true;
                 field.clear();
                 ++i;
             } else if (c == ',') {
-                rec.fields.push_back(wasQuoted ? field : Trim(field));
+                rec.fields.push_back(wasQuoted ? field : TrimBlanks(field));
                 field.clear();
                 wasQuoted = false;
                 ++i;
@@ -81,7 +75,7 @@ bool SplitRecords(std::string_view text, Take take, CsvProblem& problem) {
                 ++i;
             }
         }
-        rec.fields.push_back(wasQuoted ? field : Trim(field));
+        rec.fields.push_back(wasQuoted ? field : TrimBlanks(field));
         // Spreadsheets end a sheet with rows of empty cells.
         bool blank = true;
         for (const auto& f : rec.fields) blank = blank && f.empty();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "args.h"
 #include "document.h"
 #include "os.h"
 #include "saved.h"
@@ -23,12 +24,6 @@ std::string Head(const std::string& path) {
     return head;
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // The extension of the FILE_NAME in a download address, when it is 1 to 8
 // letters or digits.
 std::string ExtensionInAddress(const std::string& address) {
@@ -37,7 +32,7 @@ std::string ExtensionInAddress(const std::string& address) {
     const std::string name = address.substr(q + 10, address.find('&', q) - (q + 10));
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos) return {};
-    std::string ext = Lower(name.substr(dot + 1));
+    std::string ext = AsciiLower(name.substr(dot + 1));
     if (ext.empty() || ext.size() > 8) return {};
     for (char c : ext)
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return {};
@@ -88,7 +83,7 @@ bool SaveReceived(const std::string& address, const std::string& dir, int mbn, s
     const std::string part = os::Utf8Of(os::PathOf(dir) / os::PathOf(".fax-" + std::to_string(mbn))) + ".ravofax-part";
     if (!Fetch(address, part, r, error)) return false;
     std::string ext = ExtensionOf(KindOf(Head(part)));
-    const std::string type = Lower(r.contentType.substr(0, r.contentType.find(';')));
+    const std::string type = AsciiLower(r.contentType.substr(0, r.contentType.find(';')));
     if (ext.empty() && type == "application/pdf") ext = "pdf";
     if (ext.empty() && type == "image/tiff") ext = "tif";
     if (ext.empty()) ext = ExtensionInAddress(address);

@@ -26,9 +26,27 @@ inline bool IsWebAddress(const std::string& url) {
     return starts("http://") || starts("https://");
 }
 
-// GETs url into the file at path (created or truncated), following up to
-// five redirects to http or https addresses. True only for a 2xx answer
-// whose body was written whole.
-bool HttpGet(const std::string& url, const std::string& pathUtf8, HttpResult& result);
+// The system's client: GETs a web address into the file at path (created or
+// truncated), following up to five redirects to http or https addresses, and
+// fills in the result. True when the answer's body was written whole, whatever
+// its status; HttpGet is what callers use.
+bool HttpTransfer(const std::string& url, const std::string& pathUtf8, HttpResult& result);
+
+// GETs url into the file at path as HttpTransfer does, for http:// and
+// https:// addresses only. True only for a 2xx answer whose body was written
+// whole.
+inline bool HttpGet(const std::string& url, const std::string& pathUtf8, HttpResult& result) {
+    result = HttpResult();
+    if (!IsWebAddress(url)) {
+        result.error = "only http:// and https:// addresses are fetched";
+        return false;
+    }
+    if (!HttpTransfer(url, pathUtf8, result)) return false;
+    if (result.status < 200 || result.status > 299) {
+        result.error = "the server answered " + std::to_string(result.status);
+        return false;
+    }
+    return true;
+}
 
 }  // namespace cli

@@ -22,12 +22,7 @@ size_t WriteBody(char* data, size_t size, size_t n, void* user) {
 }
 }  // namespace
 
-bool HttpGet(const std::string& url, const std::string& pathUtf8, HttpResult& r) {
-    r = HttpResult();
-    if (!IsWebAddress(url)) {
-        r.error = "only http:// and https:// addresses are fetched";
-        return false;
-    }
+bool HttpTransfer(const std::string& url, const std::string& pathUtf8, HttpResult& r) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     FILE* f = fopen(pathUtf8.c_str(), "wb");
@@ -65,10 +60,6 @@ bool HttpGet(const std::string& url, const std::string& pathUtf8, HttpResult& r)
     }
     if (!closed) {
         r.error = "cannot write " + pathUtf8;
-        return false;
-    }
-    if (r.status < 200 || r.status > 299) {
-        r.error = "the server answered " + std::to_string(r.status);
         return false;
     }
     return true;

@@ -22,12 +22,7 @@ struct Handle {
 std::string LastError(const char* what) { return std::string(what) + " failed (error " + std::to_string(GetLastError()) + ")"; }
 }  // namespace
 
-bool HttpGet(const std::string& url, const std::string& pathUtf8, HttpResult& r) {
-    r = HttpResult();
-    if (!IsWebAddress(url)) {
-        r.error = "only http:// and https:// addresses are fetched";
-        return false;
-    }
+bool HttpTransfer(const std::string& url, const std::string& pathUtf8, HttpResult& r) {
     std::wstring wurl = Utf8ToWide(url);
     URL_COMPONENTS uc{};
     uc.dwStructSize = sizeof uc;
@@ -104,10 +99,6 @@ bool HttpGet(const std::string& url, const std::string& pathUtf8, HttpResult& r)
     }
     if (fclose(f) != 0 && ok) {
         r.error = "cannot write " + pathUtf8;
-        ok = false;
-    }
-    if (ok && (r.status < 200 || r.status > 299)) {
-        r.error = "the server answered " + std::to_string(r.status);
         ok = false;
     }
     return ok;

@@ -9,40 +9,15 @@ namespace cli {
 
 namespace {
 
-bool Digits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-int Num(std::string_view s) {
-    int n = 0;
-    for (char c : s) n = n * 10 + (c - '0');
-    return n;
-}
-
-std::string Lower(std::string_view s) {
-    std::string out;
-    for (char c : s) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return out;
-}
-
-std::string Trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return std::string(s.substr(b, e - b));
-}
-
 // 8 to 14 digits of a real local time, padded with zeros; false otherwise.
 bool FromDigits(const std::string& d, When& out) {
     if (d.size() != 8 && d.size() != 10 && d.size() != 12 && d.size() != 14) return false;
     const std::string full = d + std::string(14 - d.size(), '0');
-    if (!IsValidMinute(full.substr(0, 12)) || Num(full.substr(12, 2)) > 59) return false;
+    if (!IsValidMinute(full.substr(0, 12)) || DigitsValue(full.substr(12, 2)) > 59) return false;
     long long t = 0;
-    if (!os::FromLocal(Num(full.substr(0, 4)), Num(full.substr(4, 2)), Num(full.substr(6, 2)),
-                       Num(full.substr(8, 2)), Num(full.substr(10, 2)), Num(full.substr(12, 2)), t))
+    if (!os::FromLocal(DigitsValue(full.substr(0, 4)), DigitsValue(full.substr(4, 2)),
+                       DigitsValue(full.substr(6, 2)), DigitsValue(full.substr(8, 2)),
+                       DigitsValue(full.substr(10, 2)), DigitsValue(full.substr(12, 2)), t))
         return false;
     out = {t, static_cast<int>(d.size())};
     return true;
@@ -53,11 +28,12 @@ bool TimeOfDay(const std::string& text, std::string& hhmmss) {
     std::string d;
     for (char c : text)
         if (c != ':') d += c;
-    if (!Digits(d)) return false;
+    if (!AllDigits(d)) return false;
     if (d.size() == 1 || d.size() == 3) d = "0" + d;
     if (d.size() == 2) d += "00";
     if (d.size() != 4 && d.size() != 6) return false;
-    if (Num(d.substr(0, 2)) > 23 || Num(d.substr(2, 2)) > 59 || (d.size() == 6 && Num(d.substr(4, 2)) > 59))
+    if (DigitsValue(d.substr(0, 2)) > 23 || DigitsValue(d.substr(2, 2)) > 59 ||
+        (d.size() == 6 && DigitsValue(d.substr(4, 2)) > 59))
         return false;
     hhmmss = d;
     return true;
@@ -66,7 +42,7 @@ bool TimeOfDay(const std::string& text, std::string& hhmmss) {
 }  // namespace
 
 bool ParseWhen(std::string_view given, long long now, Bare bare, When& out, std::string& error) {
-    const std::string text = Lower(Trim(given));
+    const std::string text = AsciiLower(TrimBlanks(given));
     error.clear();
     if (text.empty()) {
         error = "no time given";
@@ -80,7 +56,7 @@ bool ParseWhen(std::string_view given, long long now, Bare bare, When& out, std:
     for (const auto& [word, shift] : {std::pair<const char*, int>{"yesterday", -1}, {"today", 0}, {"tomorrow", 1}}) {
         const std::string w = word;
         if (text.compare(0, w.size(), w) != 0) continue;
-        const std::string rest = Trim(std::string_view(text).substr(w.size()));
+        const std::string rest = TrimBlanks(std::string_view(text).substr(w.size()));
         const os::LocalTm d = os::LocalTime(now + shift * 86400LL);
         char day[16];
         snprintf(day, sizeof day, "%04d%02d%02d", d.year, d.month, d.day);
@@ -99,8 +75,8 @@ bool ParseWhen(std::string_view given, long long now, Bare bare, When& out, std:
     if (sign == '+' || sign == '-') num.remove_prefix(1);
     size_t n = 0;
     while (n < num.size() && num[n] >= '0' && num[n] <= '9') ++n;
-    const std::string unit = Trim(num.substr(n));
-    if (n > 0 && !unit.empty() && Digits(num.substr(0, n))) {
+    const std::string unit = TrimBlanks(num.substr(n));
+    if (n > 0 && !unit.empty() && AllDigits(num.substr(0, n))) {
         long long count = 0, scale = 0;
         if (unit == "m" || unit == "min" || unit == "mins" || unit == "minute" || unit == "minutes")
             scale = 60;
@@ -149,7 +125,7 @@ std::string ShowMoment(long long t, bool seconds) {
 }
 
 bool ParseServiceTime(std::string_view text, long long& t) {
-    if ((text.size() != 12 && text.size() != 14) || !Digits(text)) return false;
+    if ((text.size() != 12 && text.size() != 14) || !AllDigits(text)) return false;
     When w;
     if (!FromDigits(std::string(text), w)) return false;
     t = w.t;

@@ -710,15 +710,13 @@ constexpr const char* kInsertJob =
     " first_seq, subs) VALUES(?1, ?2, ?3, ?4, ?5, ?6, '', ?7, ?8, ?9, ?10, ?11)";
 }
 
-int Store::InsertJob(int64_t account, Job& job, const std::string& ext, size_t count,
-                     const std::function<NewSub(size_t)>& dest, int64_t dueMs, std::string& documentPath) {
-    int64_t firstSeq = 0;
-    if (!NextSeq(account, false, static_cast<int64_t>(count), firstSeq)) return 0;
+int64_t Store::AddJobRow(int64_t account, Job& job, const std::string& ext, int64_t count, int64_t& firstSeq) {
+    if (!NextSeq(account, false, count, firstSeq)) return 0;
     {
         Query q(*this, kInsertJob);
         q.Int(1, account).Int(2, job.msgId).Int(3, job.jobType).Int(4, job.kind).Int(5, job.feeType);
         q.Blob(6, job.subject).Int(7, job.pages).Int(8, job.pageFee).Text(9, job.scheduled).Int(10, firstSeq);
-        if (!q.Int(11, static_cast<int64_t>(count)).Run()) return 0;
+        if (!q.Int(11, count).Run()) return 0;
     }
     int64_t id = sqlite3_last_insert_rowid(m_db);
     if (id <= 0 || id > INT_MAX) {
@@ -727,10 +725,15 @@ int Store::InsertJob(int64_t account, Job& job, const std::string& ext, size_t c
     }
     job.jobId = static_cast<int>(id);
     job.document = "job_" + std::to_string(id) + "." + ext;
-    {
-        Query q(*this, "UPDATE jobs SET document = ?2 WHERE job_id = ?1");
-        if (!q.Int(1, id).Text(2, job.document).Run()) return 0;
-    }
+    Query q(*this, "UPDATE jobs SET document = ?2 WHERE job_id = ?1");
+    return q.Int(1, id).Text(2, job.document).Run() ? id : 0;
+}
+
+int Store::InsertJob(int64_t account, Job& job, const std::string& ext, size_t count,
+                     const std::function<NewSub(size_t)>& dest, int64_t dueMs, std::string& documentPath) {
+    int64_t firstSeq = 0;
+    const int64_t id = AddJobRow(account, job, ext, static_cast<int64_t>(count), firstSeq);
+    if (id == 0) return 0;
     for (size_t i = 0; i < count; ++i) {
         NewSub d = dest(i);
         Query q(*this,
@@ -754,24 +757,8 @@ int Store::CopyJob(int64_t account, Job& job, int fromJob, int subJobId, const s
     int64_t count = CountSubs(fromJob, subJobId);
     if (count <= 0) return 0;
     int64_t firstSeq = 0;
-    if (!NextSeq(account, false, count, firstSeq)) return 0;
-    {
-        Query q(*this, kInsertJob);
-        q.Int(1, account).Int(2, job.msgId).Int(3, job.jobType).Int(4, job.kind).Int(5, job.feeType);
-        q.Blob(6, job.subject).Int(7, job.pages).Int(8, job.pageFee).Text(9, job.scheduled).Int(10, firstSeq);
-        if (!q.Int(11, count).Run()) return 0;
-    }
-    int64_t id = sqlite3_last_insert_rowid(m_db);
-    if (id <= 0 || id > INT_MAX) {
-        m_error = "no job id is left";
-        return 0;
-    }
-    job.jobId = static_cast<int>(id);
-    job.document = "job_" + std::to_string(id) + "." + ext;
-    {
-        Query q(*this, "UPDATE jobs SET document = ?2 WHERE job_id = ?1");
-        if (!q.Int(1, id).Text(2, job.document).Run()) return 0;
-    }
+    const int64_t id = AddJobRow(account, job, ext, count, firstSeq);
+    if (id == 0) return 0;
     {
         Query q(*this,
                 "INSERT INTO subjobs(job_id, sub_id, account_id, seq, name, number, result, attempts, due_ms,"

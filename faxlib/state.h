@@ -263,6 +263,10 @@ private:
     bool CreateSchema(const OpenOptions& options, bool& damaged);
     bool SetAside(const std::string& why);
     bool NextSeq(int64_t account, bool mailbox, int64_t count, int64_t& first);
+    // The job's own row: takes the running numbers of its `count` sub-jobs
+    // (the first in firstSeq), assigns its id and names its document; answers
+    // the id, 0 on failure.
+    int64_t AddJobRow(int64_t account, Job& job, const std::string& ext, int64_t count, int64_t& firstSeq);
     bool Import(const LegacyState& legacy, int startingBalance);
 
     struct Cursor {

@@ -1,10 +1,8 @@
 // Send results and received faxes: the callbacks the library calls, the
 // records they store, the messages they post, and the host's access to them.
 #include <algorithm>
-#include <cstdlib>
 
-#include "tests/support/event_sink.h"
-#include "tests/support/harness.h"
+#include "tests/support/events_test.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -12,20 +10,10 @@
 
 namespace {
 
-constexpr unsigned kSendMsg = 0x8001;
-constexpr unsigned kRecvMsg = 0x8002;
 const std::string kUrl = "http://dl.example.test/Orvane/mellanor.file.FileDownLoad?FILE_NAME=";
 
-// Read once at module start-up, so it is set before the module loads.
-struct DownloadHost {
-    explicit DownloadHost(const char* host) {
-#if defined(_WIN32)
-        _putenv_s("RAVOFAX_DOWNLOAD_HOST", host);
-#else
-        setenv("RAVOFAX_DOWNLOAD_HOST", host, 1);
-#endif
-    }
-};
+// Read once at module start-up, so it is set before the first module loads.
+const bool kHostSet = (rt::SetEnv("RAVOFAX_DOWNLOAD_HOST", "dl.example.test"), true);
 
 struct SendArgs {
     const char* jobType = "3";
@@ -52,14 +40,8 @@ struct RecvArgs {
     int msgId = 9;
 };
 
-class Events : public ::testing::Test {
+class Events : public rt::EventsTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(m->VelomaFaxInit(dir.path().c_str()), 1);
-        ASSERT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 1);
-        m->VelomaFaxSendEvent(sink.wnd(), kSendMsg);
-        m->VelomaFaxRecvEvent(sink.wnd(), kRecvMsg);
-    }
     TdControl& td() { return dir.control(); }
     int Send(const SendArgs& a) {
         return td().send_cb(a.jobType, a.job, a.sub, a.dest, a.ret, a.start, a.end, a.duration, a.pages, a.fee, a.down,
@@ -69,21 +51,7 @@ protected:
         return td().recv_cb(a.mbn, a.job, a.sub, a.sender, a.ret, a.start, a.end, a.duration, a.pages, a.fee,
                             a.reserved, a.down, a.msgId);
     }
-    // The position of the one message posted since the last call.
-    uintptr_t OnePosted(unsigned msg) {
-        auto posted = sink.Drain();
-        EXPECT_EQ(posted.size(), 1u);
-        if (posted.size() != 1) return 0;
-        EXPECT_EQ(posted[0].msg, msg);
-        EXPECT_EQ(posted[0].wparam, 0u);
-        return static_cast<uintptr_t>(posted[0].lparam);
-    }
     std::vector<std::string> Log() const { return rt::LogMessages(rt::JoinPath(dir / "FAX_LOG", "SelmFax.log")); }
-
-    DownloadHost host{"dl.example.test"};
-    rt::LibDir dir;
-    rt::Module m;
-    rt::EventSink sink;
 };
 
 tag_FAX_SEND_DETAIL_INFO SendRecord(const SendArgs& a, int jobType, const char* dest, const std::string& recvFile) {

@@ -6,13 +6,9 @@
 #include <vector>
 
 #include "tests/hosts/shifted_call.h"
-#include "tests/support/event_sink.h"
-#include "tests/support/harness.h"
+#include "tests/support/events_test.h"
 
 namespace {
-
-constexpr unsigned kSendMsg = 0x8001;
-constexpr unsigned kRecvMsg = 0x8002;
 
 uintptr_t U(const char* s) { return reinterpret_cast<uintptr_t>(s); }
 template <class F>
@@ -20,29 +16,14 @@ const void* Code(F f) {
     return reinterpret_cast<const void*>(f);
 }
 
-class StackOffsets : public ::testing::Test {
+class StackOffsets : public rt::EventsTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(m->VelomaFaxInit(dir.path().c_str()), 1);
-        ASSERT_EQ(m->VelomaFaxLogin(0, 0, "u", "s"), 1);
-        m->VelomaFaxSendEvent(sink.wnd(), kSendMsg);
-        m->VelomaFaxRecvEvent(sink.wnd(), kRecvMsg);
-    }
-
     // A call from a thread of its own, the stack `shift` words off alignment.
     static int OnThread(unsigned shift, const void* fn, const std::vector<uintptr_t>& args) {
         uintptr_t r = 0;
         std::thread t([&] { r = ShiftedCall(shift, fn, static_cast<unsigned>(args.size()), args.data()); });
         t.join();
         return static_cast<int>(r);
-    }
-
-    RAVOFAX_POS OnePosted(unsigned msg) {
-        auto posted = sink.Drain();
-        EXPECT_EQ(posted.size(), 1u);
-        if (posted.size() != 1) return 0;
-        EXPECT_EQ(posted[0].msg, msg);
-        return static_cast<RAVOFAX_POS>(posted[0].lparam);
     }
 
     // The stored record at pos, read at the offset, then removed.
@@ -55,10 +36,6 @@ protected:
         ShiftedCall(shift, remove, 1, args);
         return rt::Hex(&r.value, sizeof r.value);
     }
-
-    rt::LibDir dir;
-    rt::Module m;
-    rt::EventSink sink;
 };
 
 TEST_F(StackOffsets, TheTrampolineShiftsAsItSays) {

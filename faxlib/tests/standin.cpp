@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 namespace st {
 
@@ -42,6 +43,15 @@ void PutU32(std::string& s, size_t at, uint32_t v, bool big) {
 }
 
 }  // namespace
+
+bool Eventually(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 void Recorder::Add(const SendEvent& e) {
     std::function<void(const SendEvent&)> hook;

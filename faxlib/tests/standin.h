@@ -63,6 +63,10 @@ private:
     std::function<void(const SendEvent&)> m_onSend;
 };
 
+// True once `done` holds, which the stand-in's worker brings about on a
+// thread of its own; false after a generous time, so a failing test ends.
+bool Eventually(const std::function<bool()>& done);
+
 // The bind's answer for an open session (the table's code 1).
 inline constexpr int kBound = RAVOFAX_ERR_SERVER_LINK;
 

@@ -2,11 +2,6 @@
 // address in its event record, and nothing else, from this machine only.
 #include <httplib.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <functional>
-#include <thread>
-
 #include "faxlib/conf.h"
 #include "faxlib/tests/standin.h"
 #include "tests/support/event_sink.h"
@@ -16,23 +11,6 @@ namespace {
 constexpr unsigned kSendMsg = 0x8001;
 constexpr unsigned kRecvMsg = 0x8002;
 constexpr const char* kPath = "/Orvane/mellanor.file.FileDownLoad";
-
-bool Eventually(const std::function<bool()>& done) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-void SetDownloadHost(const std::string& host) {
-#if defined(_WIN32)
-    _putenv_s("RAVOFAX_DOWNLOAD_HOST", host.c_str());
-#else
-    setenv("RAVOFAX_DOWNLOAD_HOST", host.c_str(), 1);
-#endif
-}
 
 #if defined(_WIN32)
 using Socket = SOCKET;
@@ -71,7 +49,7 @@ protected:
             m_port = FreePort();
             ASSERT_GT(m_port, 0);
             m_host = "127.0.0.1:" + std::to_string(m_port);
-            SetDownloadHost(m_host);
+            rt::SetEnv("RAVOFAX_DOWNLOAD_HOST", m_host);
             m_module = std::make_unique<rt::Module>();
             m_s.WriteConf(st::Conf(m_state.path(), "file_server = " + m_host + "\n"));
             ASSERT_EQ(M().VelomaFaxInit(m_s.dir().c_str()), 1);
@@ -97,7 +75,7 @@ protected:
     // The positions of the first n messages of the kind.
     std::vector<uintptr_t> Messages(unsigned kind, size_t n) {
         std::vector<uintptr_t>& got = kind == kSendMsg ? m_sends : m_recvs;
-        Eventually([&] {
+        st::Eventually([&] {
             for (const rt::PostedMessage& msg : m_sink.Drain())
                 (msg.msg == kSendMsg ? m_sends : m_recvs).push_back(static_cast<uintptr_t>(msg.lparam));
             return got.size() >= n;

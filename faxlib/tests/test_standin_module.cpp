@@ -1,8 +1,6 @@
 // The module running against the stand-in, as a host uses the two together.
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <thread>
 
@@ -14,25 +12,8 @@ namespace {
 constexpr unsigned kSendMsg = 0x8001;
 constexpr unsigned kRecvMsg = 0x8002;
 
-// True once `done` holds; a failing test gives up after a generous time.
-bool Eventually(const std::function<bool()>& done) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // Read once at module start-up, so it is set before the first module loads.
-const bool kHostSet = [] {
-#if defined(_WIN32)
-    _putenv_s("RAVOFAX_DOWNLOAD_HOST", "dl.example.test");
-#else
-    setenv("RAVOFAX_DOWNLOAD_HOST", "dl.example.test", 1);
-#endif
-    return true;
-}();
+const bool kHostSet = (rt::SetEnv("RAVOFAX_DOWNLOAD_HOST", "dl.example.test"), true);
 
 class WithModule : public ::testing::Test {
 protected:
@@ -51,7 +32,7 @@ protected:
     // other kind's messages are kept for a later call.
     std::vector<uintptr_t> Messages(unsigned kind, size_t n) {
         std::vector<uintptr_t>& got = kind == kSendMsg ? m_sends : m_recvs;
-        Eventually([&] {
+        st::Eventually([&] {
             for (const rt::PostedMessage& msg : sink.Drain()) {
                 EXPECT_EQ(msg.wparam, 0u);
                 (msg.msg == kSendMsg ? m_sends : m_recvs).push_back(static_cast<uintptr_t>(msg.lparam));
@@ -177,7 +158,7 @@ TEST_F(WithModule, UnloadingTheModuleWithDeliveriesPendingDropsTheirEvents) {
     rt::WriteFile(doc, "page");
     ASSERT_EQ(Submit("a^0212345678|b^0212345679|c^0311112222", 3, doc).nResultCode, 0);
     m.Unload();  // frees the stand-in without a logout, as a host's unload does
-    ASSERT_TRUE(Eventually([&] { return AllDelivered(3); })) << "the service delivered all the same";
+    ASSERT_TRUE(st::Eventually([&] { return AllDelivered(3); })) << "the service delivered all the same";
     EndSession();
     EXPECT_TRUE(sink.Drain().empty()) << "with the module gone, its events were dropped";
 
@@ -196,7 +177,7 @@ TEST_F(WithModule, UnloadingTheModuleRacesDeliveriesSafely) {
     for (int i = 0; i < 20; ++i) dests += (i ? "|n" : "n") + std::to_string(i) + "^02123456" + std::to_string(10 + i);
     for (int round = 0; round < 8; ++round) {
         if (round) {
-            ASSERT_TRUE(Eventually([&] { return AllDelivered(21 * round); }));
+            ASSERT_TRUE(st::Eventually([&] { return AllDelivered(21 * round); }));
             EndSession();
             m.Reload();
             ASSERT_EQ(m->VelomaFaxInit(m_s.dir().c_str()), 1);
@@ -209,7 +190,7 @@ TEST_F(WithModule, UnloadingTheModuleRacesDeliveriesSafely) {
         std::this_thread::sleep_for(std::chrono::microseconds(200 * round));
         m.Unload();
     }
-    EXPECT_TRUE(Eventually([&] { return AllDelivered(8 * 21); }));
+    EXPECT_TRUE(st::Eventually([&] { return AllDelivered(8 * 21); }));
 }
 
 // --- a host that knows nothing but the header ---

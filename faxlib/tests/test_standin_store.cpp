@@ -3,7 +3,6 @@
 // refusals, the per-user folder, and a full or read-only disk.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -38,15 +37,6 @@ std::vector<std::string> Named(const std::string& dir, const std::string& prefix
     for (const std::string& f : rt::ListDir(dir))
         if (f.rfind(prefix, 0) == 0) out.push_back(f);
     return out;
-}
-
-bool Eventually(const std::function<bool()>& done) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 int ThreadCount() {
@@ -352,7 +342,7 @@ TEST_F(Store, NoThreadOfTheStandInOutlivesItsSession) {
     });
     ASSERT_EQ(SendTo({"0212345678"}, Doc("a.txt", "page")).nResultCode, 0);
     EXPECT_EQ(st::Rec(0).WaitSends(1).size(), 1u);
-    EXPECT_TRUE(Eventually([&] { return ended == 0 && ThreadCount() == before; }));
+    EXPECT_TRUE(st::Eventually([&] { return ended == 0 && ThreadCount() == before; }));
     st::Rec(0).OnSend(nullptr);
     ASSERT_EQ(Bind(), st::kBound) << "a new session after it";
     ASSERT_EQ(SendTo({"0212345678"}, Doc("b.txt", "page")).nResultCode, 0);
@@ -468,7 +458,7 @@ TEST_F(Store, StateIsTheOwnersAlone) {
     m_s.WriteConf(st::Conf(dir, "inbox_max_bytes = 0\n"));
     ASSERT_EQ(Bind(), st::kBound);
     rt::WriteFile(dir + "/inbox/huge.txt", "x");
-    ASSERT_TRUE(Eventually([&] { return rt::Exists(dir + "/lumio.log"); }));
+    ASSERT_TRUE(st::Eventually([&] { return rt::Exists(dir + "/lumio.log"); }));
     for (const char* d : {"", "/inbox", "/mailbox", "/documents", "/inbox/rejected"})
         EXPECT_EQ(ModeOf(dir + d), 0700u) << d;
     const std::string files[] = {"/lumio.db", "/lumio.db-wal", "/lumio.db-shm", "/lumio.log", "/mailbox/" + fax};

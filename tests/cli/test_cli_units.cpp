@@ -1,5 +1,6 @@
 // The command's own logic: text conversion and width, tables, CSV, JSON,
-// argument checks, times, result codes in words and the event queue.
+// argument checks, times, result codes in words, the event queue and the
+// addresses a download may use.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "cli/document.h"
 #include "cli/encoding.h"
 #include "cli/events.h"
+#include "cli/http.h"
 #include "cli/json.h"
 #include "cli/os.h"
 #include "cli/output.h"
@@ -372,6 +374,21 @@ TEST(Document, KindByTheFirstBytes) {
         EXPECT_EQ(KindOf(tiff + std::string(8, '\0')), DocumentKind::Tiff);
     EXPECT_EQ(KindOf("PK\x03\x04"), DocumentKind::None);
     EXPECT_EQ(KindOf(""), DocumentKind::None);
+}
+
+TEST(Http, OnlyWebAddressesReachTheSystemsClient) {
+    rt::TempDir dir;
+    const std::string file = dir / "out";
+    for (const char* bad : {"file:///etc/passwd", "ftp://127.0.0.1/x", "httpx://host/", "http:/host", ""}) {
+        HttpResult r;
+        r.status = 200;
+        r.bytes = 1;
+        EXPECT_FALSE(HttpGet(bad, file, r)) << bad;
+        EXPECT_EQ(r.error, "only http:// and https:// addresses are fetched") << bad;
+        EXPECT_EQ(r.status, 0) << "what the last call left is not kept: " << bad;
+        EXPECT_EQ(r.bytes, 0u) << bad;
+        EXPECT_FALSE(rt::Exists(file)) << bad;
+    }
 }
 
 TEST(Table, RowsMeasuredFirstAndWrittenLaterMatchAHeldTable) {

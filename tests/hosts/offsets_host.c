@@ -178,20 +178,31 @@ static unsigned g_eventShift;
 static Guarded g_event;
 static Guarded g_eventAgain;
 
+/* The event's record at pos, read from offset s into g_event, read again
+   from the next (the same bytes), removed, and read once more: that read must
+   fail and write nothing. NULL when the first read failed. */
+static void* TakeRecord(unsigned s, RAVOFAX_POS pos, size_t size, const void* read, const char* readName,
+                        const void* remove) {
+    void* r = Arm(&g_event, size);
+    void* again = Arm(&g_eventAgain, size);
+    int ok = AtInt(s, read, 2, U(pos), U(r));
+    Check(ok == 1 && Intact(&g_event), s, readName, ok);
+    if (ok != 1) return NULL;
+    ok = AtInt(s + 1, read, 2, U(pos), U(again));
+    Check(ok == 1 && Intact(&g_eventAgain) && SameBytes(r, again, size), s + 1, "second read, same bytes", ok);
+    At(s + 2, remove, 1, U(pos));
+    again = Arm(&g_eventAgain, size);
+    ok = AtInt(s + 3, read, 2, U(pos), U(again));
+    Check(ok == 0 && Untouched(&g_eventAgain), s + 3, "read after removal", ok);
+    return r;
+}
+
 static void OnSendResult(RAVOFAX_POS pos) {
     const unsigned s = g_eventShift++;
-    const size_t size = sizeof(tag_FAX_SEND_DETAIL_INFO);
-    tag_FAX_SEND_DETAIL_INFO* r = (tag_FAX_SEND_DETAIL_INFO*)Arm(&g_event, size);
-    void* again = Arm(&g_eventAgain, size);
-    int ok = AtInt(s, FN(VelomaFaxSendDetailInfo), 2, U(pos), U(r));
-    Check(ok == 1 && Intact(&g_event), s, "VelomaFaxSendDetailInfo", ok);
-    if (ok != 1) return;
-    ok = AtInt(s + 1, FN(VelomaFaxSendDetailInfo), 2, U(pos), U(again));
-    Check(ok == 1 && Intact(&g_eventAgain) && SameBytes(r, again, size), s + 1, "second read, same bytes", ok);
-    At(s + 2, FN(VelomaFaxRmvSendDetail), 1, U(pos));
-    again = Arm(&g_eventAgain, size);
-    ok = AtInt(s + 3, FN(VelomaFaxSendDetailInfo), 2, U(pos), U(again));
-    Check(ok == 0 && Untouched(&g_eventAgain), s + 3, "read after removal", ok);
+    const tag_FAX_SEND_DETAIL_INFO* r = (const tag_FAX_SEND_DETAIL_INFO*)TakeRecord(
+        s, pos, sizeof(tag_FAX_SEND_DETAIL_INFO), FN(VelomaFaxSendDetailInfo), "VelomaFaxSendDetailInfo",
+        FN(VelomaFaxRmvSendDetail));
+    if (!r) return;
 
     if (r->nJobId < 1 || r->nJobId > JOBS || (r->nJobId >= FIRST_RESERVE && r->nJobId < FIRST_RESEND) ||
         r->nSubJobId < 1 || r->nSubJobId > DESTS) {
@@ -215,18 +226,10 @@ static void OnSendResult(RAVOFAX_POS pos) {
 
 static void OnReceived(RAVOFAX_POS pos) {
     const unsigned s = g_eventShift++;
-    const size_t size = sizeof(tag_FAX_RECV_DETAIL_INFO);
-    tag_FAX_RECV_DETAIL_INFO* r = (tag_FAX_RECV_DETAIL_INFO*)Arm(&g_event, size);
-    void* again = Arm(&g_eventAgain, size);
-    int ok = AtInt(s, FN(VelomaFaxRecvDetailInfo), 2, U(pos), U(r));
-    Check(ok == 1 && Intact(&g_event), s, "VelomaFaxRecvDetailInfo", ok);
-    if (ok != 1) return;
-    ok = AtInt(s + 1, FN(VelomaFaxRecvDetailInfo), 2, U(pos), U(again));
-    Check(ok == 1 && Intact(&g_eventAgain) && SameBytes(r, again, size), s + 1, "second read, same bytes", ok);
-    At(s + 2, FN(VelomaFaxRmvRecvDetail), 1, U(pos));
-    again = Arm(&g_eventAgain, size);
-    ok = AtInt(s + 3, FN(VelomaFaxRecvDetailInfo), 2, U(pos), U(again));
-    Check(ok == 0 && Untouched(&g_eventAgain), s + 3, "read after removal", ok);
+    const tag_FAX_RECV_DETAIL_INFO* r = (const tag_FAX_RECV_DETAIL_INFO*)TakeRecord(
+        s, pos, sizeof(tag_FAX_RECV_DETAIL_INFO), FN(VelomaFaxRecvDetailInfo), "VelomaFaxRecvDetailInfo",
+        FN(VelomaFaxRmvRecvDetail));
+    if (!r) return;
 
     if (r->nMsgId < 1 || r->nMsgId > RECEIVED) {
         Check(0, s, "received fax of an unknown message id", r->nMsgId);

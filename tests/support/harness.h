@@ -25,6 +25,8 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);
 void CopyOver(const std::string& from, const std::string& to);
 std::vector<std::string> ListDir(const std::string& dir);
+// Sets a variable of the process's environment, over any value it had.
+void SetEnv(const char* name, const std::string& value);
 
 // A directory of the test's own, removed with everything in it.
 class TempDir {
