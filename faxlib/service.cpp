@@ -695,11 +695,22 @@ void Service::ScanInbox(std::unique_lock<std::mutex>& lock, uint64_t session) {
     if (session != m_session) return;
     for (auto it = m_refused.begin(); it != m_refused.end();)
         it = std::binary_search(names.begin(), names.end(), it->first) ? std::next(it) : m_refused.erase(it);
+    std::map<std::string, std::string> looked;
+    looked.swap(m_looked);
 
     for (const std::string& name : names) {
         const std::string path = Join(inbox, name);
+        const std::string seen = os::IdentityOf(path);
         auto refused = m_refused.find(name);
-        if (refused != m_refused.end() && refused->second == os::IdentityOf(path)) continue;
+        if (refused != m_refused.end() && refused->second == seen) continue;
+        // A file copied into the inbox rather than moved there may be taken
+        // half written; it is taken only when it has not changed since the
+        // last look (what is not a regular file is refused at once).
+        if (!seen.empty()) {
+            m_looked[name] = seen;
+            auto last = looked.find(name);
+            if (last == looked.end() || last->second != seen) continue;
+        }
         os::IntakeFile file;
         lock.unlock();
         os::Intake got = os::ReadIntake(path, limit, file);
@@ -708,6 +719,7 @@ void Service::ScanInbox(std::unique_lock<std::mutex>& lock, uint64_t session) {
             pages = CountPages(reinterpret_cast<const unsigned char*>(file.bytes.data()), file.bytes.size());
         lock.lock();
         if (session != m_session || !m_bound) return;
+        if (got == os::Intake::Ok && !seen.empty() && file.identity != seen) continue;  // changed since: next look
         switch (got) {
             case os::Intake::Ok: break;
             case os::Intake::Gone:

@@ -150,6 +150,9 @@ private:
     // Inbox names left where they are (refused but not movable, or received
     // but not removable), with the identity of what they held.
     std::map<std::string, std::string> m_refused;
+    // Inbox names with the identity their file had at the last look: a file
+    // is taken once two looks in a row find it the same.
+    std::map<std::string, std::string> m_looked;
 };
 
 }  // namespace lumio
