@@ -71,8 +71,6 @@ public:
         m_log(fmt, args...);
     }
 
-    CVelomaFaxClient& client() const { return m_client; }
-
 private:
     bool Check(bool passed, const CheckedFormat<>& text, int code, int line) const;
     void* FindEntry(int line) const;

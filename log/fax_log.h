@@ -87,8 +87,6 @@ public:
         if (fmt.format && LogIsLive()) WriteLog(m_name, fmt.line, fmt.format.text(), args...);
     }
 
-    constexpr const char* name() const { return m_name; }
-
 private:
     const char* m_name;
 };

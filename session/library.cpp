@@ -26,24 +26,17 @@ void ExitVelomaFax(CVelomaFaxClient& c) {
 int InitVelomaFax(CVelomaFaxClient& c, const char* szFaxLibDir) {
     ExitVelomaFax(c);
 
-    std::string libPath, confPath;
     // An empty name is the current directory, as a null one: appending the
     // separator to it would name the root of the file system (of the current
-    // drive on Windows), which other users may be able to write.
-    if (szFaxLibDir && *szFaxLibDir) {
-        c.SetFaxLibDir(szFaxLibDir);
-        libPath = c.FaxLibDir() + platform::kPathSep + kLibFile;
-        confPath = c.FaxLibDir() + platform::kPathSep + kConfFile;
-    } else {
-        // The tests look in the current directory, and so does the load: a
-        // bare name would let the system's search order pick another DLL.
-        // A current directory without a readable name is still ".", never
-        // the root that an empty name would make of the path.
-        c.SetFaxLibDir(platform::CurrentDirectory());
-        const std::string base = c.FaxLibDir().empty() ? std::string(".") : c.FaxLibDir();
-        libPath = base + platform::kPathSep + kLibFile;
-        confPath = base + platform::kPathSep + kConfFile;
-    }
+    // drive on Windows), which other users may be able to write. Both files
+    // are then looked for, and the library loaded, by the current
+    // directory's full name: a bare name would let the system's search order
+    // pick another DLL. A current directory without a readable name is still
+    // ".", never the root that an empty name would make of the path.
+    c.SetFaxLibDir(szFaxLibDir && *szFaxLibDir ? std::string(szFaxLibDir) : platform::CurrentDirectory());
+    const std::string base = c.FaxLibDir().empty() ? std::string(".") : c.FaxLibDir();
+    const std::string libPath = base + platform::kPathSep + kLibFile;
+    const std::string confPath = base + platform::kPathSep + kConfFile;
 
     // "lumCLIB.dll" is the name hosts' log parsers have always seen: it stays.
     static constexpr OperationTexts kTexts{.name = "CVelomaFaxClient::InitVelomaFax"};

@@ -169,7 +169,7 @@ TEST(Init, EmptyDirectoryIsTheCurrentDirectoryAsANullOne) {
     {
         rt::Module m;
         EXPECT_EQ(m->VelomaFaxInit(""), 0);
-        EXPECT_EQ(m->VelomaFaxLastErrorCode(), 3602);
+        EXPECT_EQ(m->VelomaFaxLastErrorCode(), RAVOFAX_ERR_CONF_NOT_FOUND);
     }
     rt::SetCurrentDir(saved);
 }
