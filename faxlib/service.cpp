@@ -800,8 +800,13 @@ int Service::ServeFiles(const std::string& address, const std::string& dir) {
     std::string host, why;
     int port = 0;
     if (!ParseLoopbackAddress(address, host, port)) return kOk;
-    auto files = std::make_unique<FileServer>(
-        [this](const DownloadKey& key, StoredDocument& doc) { return FindDocument(key, doc); });
+    // The file server's one way into the books: the file a download address names.
+    auto files = std::make_unique<FileServer>([this](const std::string& downFile, std::string& path) {
+        StoredFile file;
+        if (!FindDownload(downFile, file)) return false;
+        path = file.path;
+        return true;
+    });
     if (!files->Start(host, port, why)) {
         Journal(dir, "the file server is not running: " + why);
         return kResources;
@@ -811,13 +816,6 @@ int Service::ServeFiles(const std::string& address, const std::string& dir) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_filesDir = dir;
     return kOk;
-}
-
-bool Service::FindDocument(const DownloadKey& key, StoredDocument& out) {
-    StoredFile file;
-    if (!FindDownload(key.downFile, file)) return false;
-    out = StoredAt(file.path);
-    return true;
 }
 
 void Service::Fire(const std::vector<StoredEvent>& events, FaxSendDetailCallbackFn send, FaxRecvDetailCallbackFn recv,

@@ -115,8 +115,6 @@ private:
               bool twice);
     // Starts, moves or stops the file server as lumio.conf says; called without m_mutex.
     int ServeFiles(const std::string& address, const std::string& dir);
-    // The file server's one way into the books: the document a download address names.
-    bool FindDocument(const DownloadKey& key, StoredDocument& out);
 
     // Held through a bind; the file server is changed under it, never under
     // m_mutex, which the server's requests take.
