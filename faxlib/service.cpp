@@ -299,7 +299,7 @@ tag_FAX_SUBMIT_RESULT Service::Submit(const SubmitRequest& req) {
     const int64_t account = m_account;
     return Accept(
         std::move(job), static_cast<int64_t>(dests.size()), bytes,
-        [&](Store& store, Job& j, const std::string&, int64_t dueMs, std::string& docPath) {
+        [&](Store& store, Job& j, int64_t dueMs, std::string& docPath) {
             return store.InsertJob(
                 account, j, ext, dests.size(),
                 [&](size_t i) {
@@ -332,7 +332,7 @@ tag_FAX_SUBMIT_RESULT Service::Resubmit(const char* userId, int jobId, int subJo
     const int64_t account = m_account;
     return Accept(
         std::move(job), count, bytes,
-        [&](Store& store, Job& j, const std::string&, int64_t dueMs, std::string& docPath) {
+        [&](Store& store, Job& j, int64_t dueMs, std::string& docPath) {
             return store.CopyJob(account, j, jobId, subJobId, ext, dueMs, docPath);
         },
         now + m_conf.deliveryDelayMs);
@@ -352,7 +352,7 @@ tag_FAX_SUBMIT_RESULT Service::Accept(Job job, int64_t destinations, const std::
 
     job.pageFee = m_conf.pageFee;
     std::string docPath;
-    if (!storeDestinations(store, job, "", due, docPath))
+    if (!storeDestinations(store, job, due, docPath))
         return Failed<tag_FAX_SUBMIT_RESULT>(StoreFailed("a submission"));
     // Named by the job's id and written before the commit, removed unless it commits.
     if (!WriteFileAtomic(docPath, bytes)) {

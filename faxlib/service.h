@@ -98,7 +98,7 @@ private:
     int StoreFailed(const char* what);
     // Seconds a transmission of that many pages takes.
     int Duration(int pages) const;
-    using DestinationsFn = std::function<int(Store&, Job&, const std::string& ext, int64_t due, std::string& path)>;
+    using DestinationsFn = std::function<int(Store&, Job&, int64_t due, std::string& path)>;
     tag_FAX_SUBMIT_RESULT Accept(Job job, int64_t destinations, const std::string& documentBytes,
                                  const DestinationsFn& store, int64_t due);
 
