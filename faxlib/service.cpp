@@ -435,19 +435,24 @@ tag_FAX_LIST_RESULT Service::JobList(const char* start, const char* end, int pag
     return r;
 }
 
-tag_FAX_LIST_RESULT Service::MbnNew(const char* start, const char* end, int pageLines, int pageIndex) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (int code = CheckSession(nullptr, nullptr)) return Failed<tag_FAX_LIST_RESULT>(code);
-    std::string from, to;
-    if (!RangeStart(start, from) || !RangeEnd(end, to)) return Failed<tag_FAX_LIST_RESULT>(kDate);
+tag_FAX_LIST_RESULT Service::MailList(bool onlyNew, const std::string& from, const std::string& to, int pageLines,
+                                      int pageIndex) {
     Paging p = PageOf(pageLines, pageIndex);
     std::vector<std::pair<MailItem, int64_t>> page;
-    int64_t total = m_store->MailPage(m_account, true, from, to, p.first, p.lines,
+    int64_t total = m_store->MailPage(m_account, onlyNew, from, to, p.first, p.lines,
                                       [&](const MailItem& m, int64_t current) { page.emplace_back(m, current); });
     if (total < 0) return Failed<tag_FAX_LIST_RESULT>(StoreFailed("a mailbox list"));
     tag_FAX_LIST_RESULT r{};
     for (const auto& [m, current] : page) PutItem(r, MailItemText(m, Capped(current), Capped(total)));
     return r;
+}
+
+tag_FAX_LIST_RESULT Service::MbnNew(const char* start, const char* end, int pageLines, int pageIndex) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (int code = CheckSession(nullptr, nullptr)) return Failed<tag_FAX_LIST_RESULT>(code);
+    std::string from, to;
+    if (!RangeStart(start, from) || !RangeEnd(end, to)) return Failed<tag_FAX_LIST_RESULT>(kDate);
+    return MailList(true, from, to, pageLines, pageIndex);
 }
 
 tag_FAX_LIST_RESULT Service::MbnList(int start, int end, int pageLines, int pageIndex) {
@@ -459,14 +464,7 @@ tag_FAX_LIST_RESULT Service::MbnList(int start, int end, int pageLines, int page
     std::string e = end ? std::to_string(end) : "";
     if (!RangeStart(s.c_str(), from) || !RangeEnd(e.c_str(), to) || (start && s.size() != 8) || (end && e.size() != 8))
         return Failed<tag_FAX_LIST_RESULT>(kDate);
-    Paging p = PageOf(pageLines, pageIndex);
-    std::vector<std::pair<MailItem, int64_t>> page;
-    int64_t total = m_store->MailPage(m_account, false, from, to, p.first, p.lines,
-                                      [&](const MailItem& m, int64_t current) { page.emplace_back(m, current); });
-    if (total < 0) return Failed<tag_FAX_LIST_RESULT>(StoreFailed("a mailbox list"));
-    tag_FAX_LIST_RESULT r{};
-    for (const auto& [m, current] : page) PutItem(r, MailItemText(m, Capped(current), Capped(total)));
-    return r;
+    return MailList(false, from, to, pageLines, pageIndex);
 }
 
 tag_FAX_JOBINFO_RESULT Service::JobInfo(const char* userId, int jobId, int subJobId) {

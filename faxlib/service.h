@@ -102,6 +102,10 @@ private:
     tag_FAX_SUBMIT_RESULT Accept(Job job, int64_t destinations, const std::string& documentBytes,
                                  const DestinationsFn& store, int64_t due);
 
+    // One page of the mailbox, all of it or only the unopened, with the lock held.
+    tag_FAX_LIST_RESULT MailList(bool onlyNew, const std::string& from, const std::string& to, int pageLines,
+                                 int pageIndex);
+
     void StartWorker();
     void EndSession(std::unique_lock<std::mutex>& lock);
     void Run();
