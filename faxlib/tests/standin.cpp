@@ -123,6 +123,16 @@ void CopyStandIn(const std::string& dir) {
     std::filesystem::rename(target + ".new", target);
 }
 
+Api ApiOf(const rt::Lib& lib) {
+    Api api{};
+#define ST_RESOLVE(name) api.name = reinterpret_cast<fn_x_##name##_t>(lib.Symbol("fn_x_" #name));
+    ST_RESOLVE(bind) ST_RESOLVE(unbind) ST_RESOLVE(submit) ST_RESOLVE(resubmit) ST_RESOLVE(cancel)
+    ST_RESOLVE(joblist) ST_RESOLVE(statusd) ST_RESOLVE(jobinfo) ST_RESOLVE(mbninfo) ST_RESOLVE(mbnnew)
+    ST_RESOLVE(mbnlist) ST_RESOLVE(config)
+#undef ST_RESOLVE
+    return api;
+}
+
 StandIn& StandIn::Get(const std::string& dirName) {
     static StandIn* s = new StandIn(dirName);
     return *s;
@@ -146,11 +156,7 @@ StandIn::StandIn(const std::string& dirName) : m_dir(rt::JoinPath(rt::ExeDir(), 
     CopyStandIn(m_dir);
     m_lib.Open(rt::JoinPath(m_dir, "lumioCLIB.dll"));
     if (!m_lib.Loaded()) throw std::runtime_error("the stand-in does not load");
-#define ST_RESOLVE(name) m_api.name = reinterpret_cast<fn_x_##name##_t>(m_lib.Symbol("fn_x_" #name));
-    ST_RESOLVE(bind) ST_RESOLVE(unbind) ST_RESOLVE(submit) ST_RESOLVE(resubmit) ST_RESOLVE(cancel)
-    ST_RESOLVE(joblist) ST_RESOLVE(statusd) ST_RESOLVE(jobinfo) ST_RESOLVE(mbninfo) ST_RESOLVE(mbnnew)
-    ST_RESOLVE(mbnlist) ST_RESOLVE(config)
-#undef ST_RESOLVE
+    m_api = ApiOf(m_lib);
 }
 
 void StandIn::WriteConf(const std::string& text) const { rt::WriteFile(rt::JoinPath(m_dir, "lumio.conf"), text); }

@@ -90,6 +90,9 @@ struct Api {
     fn_x_config_t config;
 };
 
+// The entry points of a loaded copy of the stand-in, looked up by name.
+Api ApiOf(const rt::Lib& lib);
+
 // The program's copy of the stand-in, loaded.
 class StandIn {
 public:
