@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -138,21 +137,21 @@ StandIn& StandIn::Get(const std::string& dirName) {
     return *s;
 }
 
-std::string UserStateDir() {
+namespace {
+// The variable that names the per-user folder's parent, and where the tests point it.
 #if defined(_WIN32)
-    return rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin_local_app_data"), "ravofax");
+constexpr const char* kUserStateVar = "LOCALAPPDATA";
+std::string UserStateBase() { return rt::JoinPath(rt::ExeDir(), "standin_local_app_data"); }
 #else
-    return rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin_xdg_state"), "ravofax");
+constexpr const char* kUserStateVar = "XDG_STATE_HOME";
+std::string UserStateBase() { return rt::JoinPath(rt::ExeDir(), "standin_xdg_state"); }
 #endif
-}
+}  // namespace
+
+std::string UserStateDir() { return rt::JoinPath(UserStateBase(), "ravofax"); }
 
 StandIn::StandIn(const std::string& dirName) : m_dir(rt::JoinPath(rt::ExeDir(), dirName)) {
-    const std::string base = UserStateDir().substr(0, UserStateDir().size() - 8);
-#if defined(_WIN32)
-    _putenv_s("LOCALAPPDATA", base.c_str());
-#else
-    setenv("XDG_STATE_HOME", base.c_str(), 1);
-#endif
+    rt::SetEnv(kUserStateVar, UserStateBase());
     CopyStandIn(m_dir);
     m_lib.Open(rt::JoinPath(m_dir, "lumioCLIB.dll"));
     if (!m_lib.Loaded()) throw std::runtime_error("the stand-in does not load");
