@@ -136,7 +136,7 @@ bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 std::vector<std::string> ListFiles(const std::string& dir) {
     std::vector<std::string> names = ListNames(dir);
     names.erase(std::remove_if(names.begin(), names.end(),
-                               [&](const std::string& name) { return KindOf(dir + kSep + name) != Kind::File; }),
+                               [&](const std::string& name) { return KindOf(Join(dir, name)) != Kind::File; }),
                 names.end());
     return names;
 }

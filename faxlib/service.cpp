@@ -29,7 +29,7 @@ Service* g_service = nullptr;
 
 std::string Str(const char* s) { return s ? s : ""; }
 
-std::string Join(const std::string& a, const std::string& b) { return a + os::kSep + b; }
+using os::Join;
 
 // The extension of a file name when it is a short run of letters and digits;
 // anything else becomes "dat", so no outside text shapes a stored name.
