@@ -205,8 +205,9 @@ void Session::Unbind() {
     m_s->unbind("alice", &result);
 }
 
-void Session::ForgetState() {
-    for (const char* f : {"lumio.db", "lumio.db-wal", "lumio.db-shm"}) std::filesystem::remove(StatePath(f));
+void ForgetState(const std::string& stateDir) {
+    for (const char* f : {"lumio.db", "lumio.db-wal", "lumio.db-shm"})
+        std::filesystem::remove(rt::JoinPath(stateDir, f));
 }
 
 tag_FAX_SUBMIT_RESULT Session::Submit(const std::string& dests, int count, const std::string& path, int kind,
