@@ -3,7 +3,6 @@
 #include <httplib.h>
 
 #include <atomic>
-#include <cstdio>
 #include <thread>
 
 #include "faxlib/pages.h"
@@ -34,13 +33,8 @@ bool ParseId(const std::string& s, size_t from, size_t to, long max, long& out) 
 
 // "job_<id>.<ext>" or "fax_<id>.<ext>", the extension as the service writes
 // it: 1 to 8 lower-case letters or digits.
-bool ParseDownFile(const std::string& name, DownloadKey& key) {
-    if (name.compare(0, 4, "job_") == 0)
-        key.kind = DownloadKey::Submitted;
-    else if (name.compare(0, 4, "fax_") == 0)
-        key.kind = DownloadKey::Received;
-    else
-        return false;
+bool IsDownFile(const std::string& name) {
+    if (name.compare(0, 4, "job_") != 0 && name.compare(0, 4, "fax_") != 0) return false;
     size_t dot = name.find('.', 4);
     long id;
     if (dot == std::string::npos || !ParseId(name, 4, dot, 2147483647L, id)) return false;
@@ -50,8 +44,6 @@ bool ParseDownFile(const std::string& name, DownloadKey& key) {
         char c = name[i];
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
     }
-    key.id = static_cast<int>(id);
-    key.downFile = name;
     return true;
 }
 
@@ -66,16 +58,6 @@ std::string Lower(std::string s) {
 }
 
 }  // namespace
-
-StoredDocument StoredAt(const std::string& path) {
-    unsigned char head[1100];
-    size_t n = 0;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        n = std::fread(head, 1, sizeof head, f);
-        std::fclose(f);
-    }
-    return {path, MediaType(KindOfDocument(head, n))};
-}
 
 bool ParseLoopbackAddress(const std::string& text, std::string& host, int& port) {
     size_t colon = text.rfind(':');
@@ -125,14 +107,16 @@ struct FileServer::Impl {
         // Exactly the two values the module writes, each once.
         if (req.params.size() != 2 || req.params.count("FILE_NAME") != 1 || req.params.count("DOWN_FILE") != 1)
             return;
-        DownloadKey key;
-        key.fileName = req.get_param_value("FILE_NAME");
-        if (key.fileName.empty() || !ParseDownFile(req.get_param_value("DOWN_FILE"), key)) return;
-        StoredDocument doc;
-        std::string bytes;
-        if (!lookup(key, doc) || ReadWholeFile(doc.path, bytes) != FileRead::Ok) return;
+        // DOWN_FILE names the stored file; FILE_NAME, the name the module made
+        // for saving it, must be given but chooses nothing here.
+        const std::string downFile = req.get_param_value("DOWN_FILE");
+        if (req.get_param_value("FILE_NAME").empty() || !IsDownFile(downFile)) return;
+        std::string path, bytes;
+        if (!lookup(downFile, path) || ReadWholeFile(path, bytes) != FileRead::Ok) return;
+        // The media type from the bytes served, read once.
+        DocumentKind kind = KindOfDocument(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
         res.status = 200;
-        res.set_content(bytes, doc.mediaType);
+        res.set_content(bytes, MediaType(kind));
     }
 };
 

@@ -8,28 +8,11 @@
 
 namespace lumio {
 
-// What a download address names. DOWN_FILE is the service's file name of a
-// submitted document ("job_<id>.<ext>") or of a received fax
-// ("fax_<id>.<ext>"); FILE_NAME is the name the module made for saving it.
-struct DownloadKey {
-    enum Kind { Submitted, Received };
-    Kind kind = Submitted;
-    int id = 0;
-    std::string downFile;
-    std::string fileName;
-};
-
-struct StoredDocument {
-    std::string path;
-    std::string mediaType;
-};
-
-// Finds the stored document a key names: false when the service keeps none
-// under exactly that file name. The one way the server reaches the store.
-using DocumentLookup = std::function<bool(const DownloadKey&, StoredDocument&)>;
-
-// The document at `path` with the media type its first bytes announce.
-StoredDocument StoredAt(const std::string& path);
+// Finds the stored file a download address's DOWN_FILE names (a submitted
+// document "job_<id>.<ext>" or a received fax "fax_<id>.<ext>"): its path,
+// false when the service keeps none under exactly that name. The one way the
+// server reaches the store.
+using DocumentLookup = std::function<bool(const std::string& downFile, std::string& path)>;
 
 // "127.a.b.c:PORT" with a port from 1 to 65535, taken apart; false for any
 // other text, so the server never listens beyond this machine.

@@ -18,6 +18,9 @@ inline constexpr char kSep = '\\';
 inline constexpr char kSep = '/';
 #endif
 
+// `name` inside the directory `dir`.
+inline std::string Join(const std::string& dir, const std::string& name) { return dir + kSep + name; }
+
 bool IsAbsolute(const std::string& path);
 
 enum class Kind { None, File, Dir, Other };

@@ -134,16 +134,10 @@ bool RenameNew(const std::string& from, const std::string& to) {
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 std::vector<std::string> ListFiles(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return names;
-    while (struct dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        if (KindOf(dir + kSep + name) == Kind::File) names.push_back(name);
-    }
-    closedir(d);
-    std::sort(names.begin(), names.end());
+    std::vector<std::string> names = ListNames(dir);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&](const std::string& name) { return KindOf(Join(dir, name)) != Kind::File; }),
+                names.end());
     return names;
 }
 

@@ -73,31 +73,33 @@ bool RenameNew(const std::string& from, const std::string& to) {
 
 bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
-std::vector<std::string> ListFiles(const std::string& dir) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) names.push_back(fd.cFileName);
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<std::string> ListNames(const std::string& dir) {
+namespace {
+// The names in a directory but "." and "..", sorted, of the entries `keep` takes
+// (told apart by what the listing says of them, with no further look).
+template <class Keep>
+std::vector<std::string> Find(const std::string& dir, Keep keep) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA fd;
     HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return names;
     do {
         std::string name = fd.cFileName;
-        if (name != "." && name != "..") names.push_back(name);
+        if (name != "." && name != ".." && keep(fd)) names.push_back(name);
     } while (FindNextFileA(h, &fd));
     FindClose(h);
     std::sort(names.begin(), names.end());
     return names;
+}
+}  // namespace
+
+std::vector<std::string> ListFiles(const std::string& dir) {
+    return Find(dir, [](const WIN32_FIND_DATAA& fd) {
+        return !(fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+    });
+}
+
+std::vector<std::string> ListNames(const std::string& dir) {
+    return Find(dir, [](const WIN32_FIND_DATAA&) { return true; });
 }
 
 namespace {

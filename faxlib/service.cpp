@@ -29,7 +29,7 @@ Service* g_service = nullptr;
 
 std::string Str(const char* s) { return s ? s : ""; }
 
-std::string Join(const std::string& a, const std::string& b) { return a + os::kSep + b; }
+using os::Join;
 
 // The extension of a file name when it is a short run of letters and digits;
 // anything else becomes "dat", so no outside text shapes a stored name.
@@ -299,7 +299,7 @@ tag_FAX_SUBMIT_RESULT Service::Submit(const SubmitRequest& req) {
     const int64_t account = m_account;
     return Accept(
         std::move(job), static_cast<int64_t>(dests.size()), bytes,
-        [&](Store& store, Job& j, const std::string&, int64_t dueMs, std::string& docPath) {
+        [&](Store& store, Job& j, int64_t dueMs, std::string& docPath) {
             return store.InsertJob(
                 account, j, ext, dests.size(),
                 [&](size_t i) {
@@ -332,7 +332,7 @@ tag_FAX_SUBMIT_RESULT Service::Resubmit(const char* userId, int jobId, int subJo
     const int64_t account = m_account;
     return Accept(
         std::move(job), count, bytes,
-        [&](Store& store, Job& j, const std::string&, int64_t dueMs, std::string& docPath) {
+        [&](Store& store, Job& j, int64_t dueMs, std::string& docPath) {
             return store.CopyJob(account, j, jobId, subJobId, ext, dueMs, docPath);
         },
         now + m_conf.deliveryDelayMs);
@@ -352,7 +352,7 @@ tag_FAX_SUBMIT_RESULT Service::Accept(Job job, int64_t destinations, const std::
 
     job.pageFee = m_conf.pageFee;
     std::string docPath;
-    if (!storeDestinations(store, job, "", due, docPath))
+    if (!storeDestinations(store, job, due, docPath))
         return Failed<tag_FAX_SUBMIT_RESULT>(StoreFailed("a submission"));
     // Named by the job's id and written before the commit, removed unless it commits.
     if (!WriteFileAtomic(docPath, bytes)) {
@@ -435,19 +435,24 @@ tag_FAX_LIST_RESULT Service::JobList(const char* start, const char* end, int pag
     return r;
 }
 
-tag_FAX_LIST_RESULT Service::MbnNew(const char* start, const char* end, int pageLines, int pageIndex) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (int code = CheckSession(nullptr, nullptr)) return Failed<tag_FAX_LIST_RESULT>(code);
-    std::string from, to;
-    if (!RangeStart(start, from) || !RangeEnd(end, to)) return Failed<tag_FAX_LIST_RESULT>(kDate);
+tag_FAX_LIST_RESULT Service::MailList(bool onlyNew, const std::string& from, const std::string& to, int pageLines,
+                                      int pageIndex) {
     Paging p = PageOf(pageLines, pageIndex);
     std::vector<std::pair<MailItem, int64_t>> page;
-    int64_t total = m_store->MailPage(m_account, true, from, to, p.first, p.lines,
+    int64_t total = m_store->MailPage(m_account, onlyNew, from, to, p.first, p.lines,
                                       [&](const MailItem& m, int64_t current) { page.emplace_back(m, current); });
     if (total < 0) return Failed<tag_FAX_LIST_RESULT>(StoreFailed("a mailbox list"));
     tag_FAX_LIST_RESULT r{};
     for (const auto& [m, current] : page) PutItem(r, MailItemText(m, Capped(current), Capped(total)));
     return r;
+}
+
+tag_FAX_LIST_RESULT Service::MbnNew(const char* start, const char* end, int pageLines, int pageIndex) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (int code = CheckSession(nullptr, nullptr)) return Failed<tag_FAX_LIST_RESULT>(code);
+    std::string from, to;
+    if (!RangeStart(start, from) || !RangeEnd(end, to)) return Failed<tag_FAX_LIST_RESULT>(kDate);
+    return MailList(true, from, to, pageLines, pageIndex);
 }
 
 tag_FAX_LIST_RESULT Service::MbnList(int start, int end, int pageLines, int pageIndex) {
@@ -459,14 +464,7 @@ tag_FAX_LIST_RESULT Service::MbnList(int start, int end, int pageLines, int page
     std::string e = end ? std::to_string(end) : "";
     if (!RangeStart(s.c_str(), from) || !RangeEnd(e.c_str(), to) || (start && s.size() != 8) || (end && e.size() != 8))
         return Failed<tag_FAX_LIST_RESULT>(kDate);
-    Paging p = PageOf(pageLines, pageIndex);
-    std::vector<std::pair<MailItem, int64_t>> page;
-    int64_t total = m_store->MailPage(m_account, false, from, to, p.first, p.lines,
-                                      [&](const MailItem& m, int64_t current) { page.emplace_back(m, current); });
-    if (total < 0) return Failed<tag_FAX_LIST_RESULT>(StoreFailed("a mailbox list"));
-    tag_FAX_LIST_RESULT r{};
-    for (const auto& [m, current] : page) PutItem(r, MailItemText(m, Capped(current), Capped(total)));
-    return r;
+    return MailList(false, from, to, pageLines, pageIndex);
 }
 
 tag_FAX_JOBINFO_RESULT Service::JobInfo(const char* userId, int jobId, int subJobId) {
@@ -800,8 +798,13 @@ int Service::ServeFiles(const std::string& address, const std::string& dir) {
     std::string host, why;
     int port = 0;
     if (!ParseLoopbackAddress(address, host, port)) return kOk;
-    auto files = std::make_unique<FileServer>(
-        [this](const DownloadKey& key, StoredDocument& doc) { return FindDocument(key, doc); });
+    // The file server's one way into the books: the file a download address names.
+    auto files = std::make_unique<FileServer>([this](const std::string& downFile, std::string& path) {
+        StoredFile file;
+        if (!FindDownload(downFile, file)) return false;
+        path = file.path;
+        return true;
+    });
     if (!files->Start(host, port, why)) {
         Journal(dir, "the file server is not running: " + why);
         return kResources;
@@ -811,13 +814,6 @@ int Service::ServeFiles(const std::string& address, const std::string& dir) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_filesDir = dir;
     return kOk;
-}
-
-bool Service::FindDocument(const DownloadKey& key, StoredDocument& out) {
-    StoredFile file;
-    if (!FindDownload(key.downFile, file)) return false;
-    out = StoredAt(file.path);
-    return true;
 }
 
 void Service::Fire(const std::vector<StoredEvent>& events, FaxSendDetailCallbackFn send, FaxRecvDetailCallbackFn recv,

@@ -98,9 +98,13 @@ private:
     int StoreFailed(const char* what);
     // Seconds a transmission of that many pages takes.
     int Duration(int pages) const;
-    using DestinationsFn = std::function<int(Store&, Job&, const std::string& ext, int64_t due, std::string& path)>;
+    using DestinationsFn = std::function<int(Store&, Job&, int64_t due, std::string& path)>;
     tag_FAX_SUBMIT_RESULT Accept(Job job, int64_t destinations, const std::string& documentBytes,
                                  const DestinationsFn& store, int64_t due);
+
+    // One page of the mailbox, all of it or only the unopened, with the lock held.
+    tag_FAX_LIST_RESULT MailList(bool onlyNew, const std::string& from, const std::string& to, int pageLines,
+                                 int pageIndex);
 
     void StartWorker();
     void EndSession(std::unique_lock<std::mutex>& lock);
@@ -115,8 +119,6 @@ private:
               bool twice);
     // Starts, moves or stops the file server as lumio.conf says; called without m_mutex.
     int ServeFiles(const std::string& address, const std::string& dir);
-    // The file server's one way into the books: the document a download address names.
-    bool FindDocument(const DownloadKey& key, StoredDocument& out);
 
     // Held through a bind; the file server is changed under it, never under
     // m_mutex, which the server's requests take.

@@ -25,7 +25,7 @@ constexpr const char* kJournalFile = "lumio.log";
 constexpr int kBusyTimeoutMs = 30000;
 constexpr int kSchemaVersion = 1;
 
-std::string Join(const std::string& a, const std::string& b) { return a + os::kSep + b; }
+using os::Join;
 
 const char* const kSchema[] = {
     "CREATE TABLE accounts("

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -123,34 +122,40 @@ void CopyStandIn(const std::string& dir) {
     std::filesystem::rename(target + ".new", target);
 }
 
+Api ApiOf(const rt::Lib& lib) {
+    Api api{};
+#define ST_RESOLVE(name) api.name = reinterpret_cast<fn_x_##name##_t>(lib.Symbol("fn_x_" #name));
+    ST_RESOLVE(bind) ST_RESOLVE(unbind) ST_RESOLVE(submit) ST_RESOLVE(resubmit) ST_RESOLVE(cancel)
+    ST_RESOLVE(joblist) ST_RESOLVE(statusd) ST_RESOLVE(jobinfo) ST_RESOLVE(mbninfo) ST_RESOLVE(mbnnew)
+    ST_RESOLVE(mbnlist) ST_RESOLVE(config)
+#undef ST_RESOLVE
+    return api;
+}
+
 StandIn& StandIn::Get(const std::string& dirName) {
     static StandIn* s = new StandIn(dirName);
     return *s;
 }
 
-std::string UserStateDir() {
+namespace {
+// The variable that names the per-user folder's parent, and where the tests point it.
 #if defined(_WIN32)
-    return rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin_local_app_data"), "ravofax");
+constexpr const char* kUserStateVar = "LOCALAPPDATA";
+std::string UserStateBase() { return rt::JoinPath(rt::ExeDir(), "standin_local_app_data"); }
 #else
-    return rt::JoinPath(rt::JoinPath(rt::ExeDir(), "standin_xdg_state"), "ravofax");
+constexpr const char* kUserStateVar = "XDG_STATE_HOME";
+std::string UserStateBase() { return rt::JoinPath(rt::ExeDir(), "standin_xdg_state"); }
 #endif
-}
+}  // namespace
+
+std::string UserStateDir() { return rt::JoinPath(UserStateBase(), "ravofax"); }
 
 StandIn::StandIn(const std::string& dirName) : m_dir(rt::JoinPath(rt::ExeDir(), dirName)) {
-    const std::string base = UserStateDir().substr(0, UserStateDir().size() - 8);
-#if defined(_WIN32)
-    _putenv_s("LOCALAPPDATA", base.c_str());
-#else
-    setenv("XDG_STATE_HOME", base.c_str(), 1);
-#endif
+    rt::SetEnv(kUserStateVar, UserStateBase());
     CopyStandIn(m_dir);
     m_lib.Open(rt::JoinPath(m_dir, "lumioCLIB.dll"));
     if (!m_lib.Loaded()) throw std::runtime_error("the stand-in does not load");
-#define ST_RESOLVE(name) m_api.name = reinterpret_cast<fn_x_##name##_t>(m_lib.Symbol("fn_x_" #name));
-    ST_RESOLVE(bind) ST_RESOLVE(unbind) ST_RESOLVE(submit) ST_RESOLVE(resubmit) ST_RESOLVE(cancel)
-    ST_RESOLVE(joblist) ST_RESOLVE(statusd) ST_RESOLVE(jobinfo) ST_RESOLVE(mbninfo) ST_RESOLVE(mbnnew)
-    ST_RESOLVE(mbnlist) ST_RESOLVE(config)
-#undef ST_RESOLVE
+    m_api = ApiOf(m_lib);
 }
 
 void StandIn::WriteConf(const std::string& text) const { rt::WriteFile(rt::JoinPath(m_dir, "lumio.conf"), text); }
@@ -200,8 +205,9 @@ void Session::Unbind() {
     m_s->unbind("alice", &result);
 }
 
-void Session::ForgetState() {
-    for (const char* f : {"lumio.db", "lumio.db-wal", "lumio.db-shm"}) std::filesystem::remove(StatePath(f));
+void ForgetState(const std::string& stateDir) {
+    for (const char* f : {"lumio.db", "lumio.db-wal", "lumio.db-shm"})
+        std::filesystem::remove(rt::JoinPath(stateDir, f));
 }
 
 tag_FAX_SUBMIT_RESULT Session::Submit(const std::string& dests, int count, const std::string& path, int kind,

@@ -90,6 +90,9 @@ struct Api {
     fn_x_config_t config;
 };
 
+// The entry points of a loaded copy of the stand-in, looked up by name.
+Api ApiOf(const rt::Lib& lib);
+
 // The program's copy of the stand-in, loaded.
 class StandIn {
 public:
@@ -116,6 +119,10 @@ void CopyStandIn(const std::string& dir);
 // any `accounts` sections given.
 std::string Conf(const std::string& stateDir, const std::string& extra = "", const std::string& accounts = "");
 
+// Removes the store of a state directory (with no session bound on it), so
+// the next bind starts afresh.
+void ForgetState(const std::string& stateDir);
+
 // The per-user folder that the stand-ins of this program fall back to: the
 // environment points it into the build tree, away from the real home.
 std::string UserStateDir();
@@ -131,8 +138,7 @@ protected:
     int Rebind(const std::string& extra, int which = 0, const char* user = "alice", const char* session = "s1");
     int Bind(int which = 0, const char* user = "alice", const char* session = "s1");
     void Unbind();
-    // Removes the store (with no session bound), so the next bind starts afresh.
-    void ForgetState();
+    void ForgetState() { st::ForgetState(m_state.path()); }
 
     // fn_x_submit as the module calls it for a send (kind 1) or a reserve (kind 2).
     tag_FAX_SUBMIT_RESULT Submit(const std::string& dests, int count, const std::string& path, int kind = 1,

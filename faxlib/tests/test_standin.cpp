@@ -474,20 +474,17 @@ TEST_F(Session, StateLastsIntoAnotherLoadOfTheLibrary) {
     rt::Lib lib(rt::JoinPath(other, "lumioCLIB.dll"));
     ASSERT_TRUE(lib.Loaded());
     ASSERT_NE(lib.Handle(), m_s.lib().Handle());
-    auto bind = reinterpret_cast<fn_x_bind_t>(lib.Symbol("fn_x_bind"));
-    auto joblist = reinterpret_cast<fn_x_joblist_t>(lib.Symbol("fn_x_joblist"));
-    auto mbnlist = reinterpret_cast<fn_x_mbnlist_t>(lib.Symbol("fn_x_mbnlist"));
-    auto unbind = reinterpret_cast<fn_x_unbind_t>(lib.Symbol("fn_x_unbind"));
+    const st::Api api = st::ApiOf(lib);
     int rc = 0;
-    bind(0, "alice", 0, "s1", st::SendCb(1), st::RecvCb(1), &rc);
+    api.bind(0, "alice", 0, "s1", st::SendCb(1), st::RecvCb(1), &rc);
     ASSERT_EQ(rc, st::kBound);
-    tag_FAX_LIST_RESULT jobs = joblist("", "", 32, 1, &rc);
+    tag_FAX_LIST_RESULT jobs = api.joblist("", "", 32, 1, &rc);
     ASSERT_EQ(jobs.nCount, 2);
     EXPECT_EQ(st::Fields(jobs.szItem[0], "^")[0], std::to_string(r.nJobId));
     EXPECT_EQ(st::Fields(jobs.szItem[0], "^")[3], "0");
     EXPECT_EQ(st::Fields(jobs.szItem[1], "^")[3], "50");
-    EXPECT_EQ(mbnlist(0, 0, 32, 1, &rc).nCount, 1);
-    unbind("alice", &rc);
+    EXPECT_EQ(api.mbnlist(0, 0, 32, 1, &rc).nCount, 1);
+    api.unbind("alice", &rc);
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(st::Rec(1).Sends().empty()) << "the reserved job still waits for its time";
 }
@@ -569,12 +566,11 @@ TEST(Pinning, OnlyASessionKeepsTheLibraryLoaded) {
         std::string path = rt::JoinPath(dir, "lumioCLIB.dll");
         rt::Lib lib(path);
         ASSERT_TRUE(lib.Loaded());
-        auto bind = reinterpret_cast<fn_x_bind_t>(lib.Symbol("fn_x_bind"));
-        auto unbind = reinterpret_cast<fn_x_unbind_t>(lib.Symbol("fn_x_unbind"));
+        const st::Api api = st::ApiOf(lib);
         int rc = 0;
-        bind(0, session ? "alice" : "carol", 0, "s1", st::SendCb(1), st::RecvCb(1), &rc);
+        api.bind(0, session ? "alice" : "carol", 0, "s1", st::SendCb(1), st::RecvCb(1), &rc);
         EXPECT_EQ(rc, session ? st::kBound : RAVOFAX_ERR_AUTH);
-        unbind("alice", &rc);
+        api.unbind("alice", &rc);
         lib.Free();
         EXPECT_EQ(IsLoaded(path), session);
     }

@@ -151,6 +151,12 @@ std::vector<int> AcceptedJobs(const std::string& out) {
 
 bool HaveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
 
+// True once a watch says it is watching: its session is bound.
+bool Watching(Proc& watch) {
+    return watch.WaitForOut([](const std::string& o) { return Count(o, "\"watching\"") > 0; },
+                            std::chrono::seconds(30));
+}
+
 // The database of the state directory, read through a connection of the test's own.
 class Books {
 public:
@@ -225,6 +231,13 @@ protected:
         all.insert(all.end(), program.begin(), program.end());
         return all;
     }
+    // A watch bound and ended, so the state directory is made.
+    void MakeState() {
+        Proc first(Ravofax({"watch", "--count", "1", "--timeout", "30"}), m_env);
+        ASSERT_TRUE(Watching(first));
+        first.Signal(SIGTERM);
+        first.Wait(std::chrono::seconds(30));
+    }
     const std::map<std::string, std::string> m_env = {{"RAVOFAX_USER", "demo"}, {"RAVOFAX_SESSION", "demo-session"}};
     // LeakSanitizer cannot work under ptrace: a traced program of the asan tree goes without it.
     const std::map<std::string, std::string> m_tracedEnv = {
@@ -274,9 +287,7 @@ TEST_F(Hosts, ASendFromASecondTerminalWhileAnotherWaitsIsKeptAndDelivered) {
 
 TEST_F(Hosts, WatchInOneTerminalSeesTheResultsOfASendInAnother) {
     Proc watch(Ravofax({"watch", "--count", "3", "--timeout", "60"}), m_env);
-    ASSERT_TRUE(
-        watch.WaitForOut([](const std::string& o) { return Count(o, "\"watching\"") > 0; }, std::chrono::seconds(30)))
-        << watch.Out();
+    ASSERT_TRUE(Watching(watch)) << watch.Out();
     Proc send(Ravofax({"send", "--to", "a=0212345678", "--to", "own=0299990000", "--file", Doc()}), m_env);
     ASSERT_EQ(send.Wait(std::chrono::seconds(60)), 0) << send.Out();
     ASSERT_EQ(watch.Wait(std::chrono::seconds(60)), 0) << watch.Out();
@@ -353,11 +364,7 @@ TEST_F(Hosts, KillsDuringABroadcastLeaveTheBooksBalanced) {
 
 TEST_F(Hosts, AFaxDroppedIntoTheInboxArrivesExactlyOnceAcrossAKill) {
     if (!HaveStrace()) GTEST_SKIP() << "strace places the kill";
-    Proc first(Ravofax({"watch", "--count", "1", "--timeout", "30"}), m_env);  // makes the state directory
-    ASSERT_TRUE(
-        first.WaitForOut([](const std::string& o) { return Count(o, "\"watching\"") > 0; }, std::chrono::seconds(30)));
-    first.Signal(SIGTERM);
-    first.Wait(std::chrono::seconds(30));
+    ASSERT_NO_FATAL_FAILURE(MakeState());
     const std::string inbox = State() + "/inbox";
     struct Case {
         const char* what;
@@ -396,11 +403,7 @@ TEST_F(Hosts, AFaxDroppedIntoTheInboxArrivesExactlyOnceAcrossAKill) {
 
 TEST_F(Hosts, AFaxThatCannotLeaveTheInboxIsReceivedOnceAndNotReadAgain) {
     if (!HaveStrace()) GTEST_SKIP() << "strace makes the removal fail";
-    Proc first(Ravofax({"watch", "--count", "1", "--timeout", "30"}), m_env);  // makes the state directory
-    ASSERT_TRUE(first.WaitForOut([](const std::string& o) { return Count(o, "\"watching\"") > 0; },
-                                 std::chrono::seconds(30)));
-    first.Signal(SIGTERM);
-    first.Wait(std::chrono::seconds(30));
+    ASSERT_NO_FATAL_FAILURE(MakeState());
     const std::string file = State() + "/inbox/0212345678_stuck.txt";
     rt::WriteFile(m_dir / "drop.tmp", "stuck");
     fs::rename(m_dir / "drop.tmp", file);
@@ -416,8 +419,7 @@ TEST_F(Hosts, AFaxThatCannotLeaveTheInboxIsReceivedOnceAndNotReadAgain) {
 
 TEST_F(Hosts, WhatIsDroppedIntoTheInboxNeitherHangsNorCrashesTheHost) {
     Proc first(Ravofax({"watch", "--count", "1", "--timeout", "30"}), m_env);
-    ASSERT_TRUE(
-        first.WaitForOut([](const std::string& o) { return Count(o, "\"watching\"") > 0; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(Watching(first));
     const std::string inbox = State() + "/inbox";
     ASSERT_EQ(mkfifo((inbox + "/fifo.pdf").c_str(), 0600), 0);
     ASSERT_EQ(symlink((inbox + "/fifo.pdf").c_str(), (inbox + "/link.pdf").c_str()), 0);
@@ -448,8 +450,7 @@ TEST_F(Hosts, WhatIsDroppedIntoTheInboxNeitherHangsNorCrashesTheHost) {
     ASSERT_EQ(first.Wait(std::chrono::seconds(60)), 0) << first.Out();
     // A watch goes on through all of it and ends at SIGTERM.
     Proc watch(Ravofax({"watch"}), m_env);
-    ASSERT_TRUE(
-        watch.WaitForOut([](const std::string& o) { return Count(o, "\"watching\"") > 0; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(Watching(watch));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // some rounds of the worker among the swaps
     stop = true;
     swapper.join();

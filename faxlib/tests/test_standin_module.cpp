@@ -1,6 +1,5 @@
 // The module running against the stand-in, as a host uses the two together.
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -299,7 +298,7 @@ TEST_F(Host, SendToTheOwnNumberLandsInTheMailboxAndIsMarkedOpened) {
 TEST_F(Host, RefusalsReachTheHostAsTheLastError) {
     // The starting balance applies to an account new to the state directory.
     m->VelomaFaxLogout();
-    for (const char* f : {"lumio.db", "lumio.db-wal", "lumio.db-shm"}) std::filesystem::remove(StatePathOf(f));
+    st::ForgetState(m_state.path());
     Conf("starting_balance = 30\n");
     ASSERT_EQ(m->VelomaFaxLogin(0, 0, "alice", "s1"), 1);
     Add({"0212345678"});

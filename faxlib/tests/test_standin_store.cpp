@@ -222,11 +222,9 @@ TEST_F(Store, TwoServicesShareOneStateDirectory) {
     rt::WriteFile(rt::JoinPath(other, "lumio.conf"), st::Conf(m_state.path()));
     rt::Lib lib(rt::JoinPath(other, "lumioCLIB.dll"));
     ASSERT_TRUE(lib.Loaded());
-    auto bind = reinterpret_cast<fn_x_bind_t>(lib.Symbol("fn_x_bind"));
-    auto unbind = reinterpret_cast<fn_x_unbind_t>(lib.Symbol("fn_x_unbind"));
-    auto submit = reinterpret_cast<fn_x_submit_t>(lib.Symbol("fn_x_submit"));
+    const st::Api api = st::ApiOf(lib);
     int rc = 0;
-    bind(0, "alice", 0, "s1", st::SendCb(1), st::RecvCb(1), &rc);
+    api.bind(0, "alice", 0, "s1", st::SendCb(1), st::RecvCb(1), &rc);
     ASSERT_EQ(rc, st::kBound);
     struct End {
         fn_x_unbind_t unbind;
@@ -234,7 +232,7 @@ TEST_F(Store, TwoServicesShareOneStateDirectory) {
             int rc = 0;
             unbind("alice", &rc);
         }
-    } end{unbind};
+    } end{api.unbind};
 
     // A result is reported to every session of the account, whichever service delivered it.
     std::string doc = Doc("a.txt", "page");
@@ -249,8 +247,9 @@ TEST_F(Store, TwoServicesShareOneStateDirectory) {
     std::thread t([&] {
         for (int i = 0; i < kEach; ++i) {
             int result = 0;
-            tag_FAX_SUBMIT_RESULT s = submit(1, 1, 34, "alice", "s1", "b", 1, "", "", "", "", 0, 0, "", 2,
-                                             "x^0212345678|y^0212345679", "", "", 1, doc.c_str(), 0, 0, 0, &result);
+            tag_FAX_SUBMIT_RESULT s = api.submit(1, 1, 34, "alice", "s1", "b", 1, "", "", "", "", 0, 0, "", 2,
+                                                 "x^0212345678|y^0212345679", "", "", 1, doc.c_str(), 0, 0, 0,
+                                                 &result);
             ids[1].push_back(s.nResultCode == 0 ? s.nJobId : -s.nResultCode);
         }
     });
@@ -600,13 +599,12 @@ TEST(Fallback, AStandInWhoseFolderCannotBeWrittenKeepsItsStatePerUser) {
     } writable{disk, dir};
     rt::Lib lib(rt::JoinPath(dir, "lumioCLIB.dll"));
     ASSERT_TRUE(lib.Loaded());
-    auto bind = reinterpret_cast<fn_x_bind_t>(lib.Symbol("fn_x_bind"));
-    auto unbind = reinterpret_cast<fn_x_unbind_t>(lib.Symbol("fn_x_unbind"));
+    const st::Api api = st::ApiOf(lib);
     int rc = 0;
     for (int login = 0; login < 2; ++login) {
-        bind(0, "alice", 0, "s1", st::SendCb(1), st::RecvCb(1), &rc);
+        api.bind(0, "alice", 0, "s1", st::SendCb(1), st::RecvCb(1), &rc);
         ASSERT_EQ(rc, st::kBound);
-        unbind("alice", &rc);
+        api.unbind("alice", &rc);
     }
     EXPECT_FALSE(rt::Exists(rt::JoinPath(dir, "lumio_state")));
     EXPECT_TRUE(rt::Exists(rt::JoinPath(st::UserStateDir(), "lumio.db")));
