@@ -17,12 +17,6 @@ struct InboxArgs {
     std::string number;
 };
 
-// Frees a list record's array on every way out.
-struct MbnGuard {
-    tag_FAX_MBN_INFO_LIST list{};
-    ~MbnGuard() { VelomaFreeList(&list); }
-};
-
 // The mailbox list takes its range as numbers: the day, YYYYMMDD.
 int MailboxDay(const std::string& serviceTime) {
     long long v = 0;
@@ -42,7 +36,7 @@ int Inbox(Context& ctx, const InboxArgs& a) {
     const Selection<FaxItem> sel = Select<FaxItem>(
         ctx, r, a.list.all, a.list.oldest, keep,
         [&](int page, int& total) {
-            MbnGuard g;
+            ListGuard<tag_FAX_MBN_INFO_LIST> g;
             const int ok = a.onlyNew ? VelomaFaxMbnNew(kMaxPageLines, page, r.from.c_str(), r.to.c_str(), &g.list)
                                      : VelomaFaxMbnList(kMaxPageLines, page, fromDay, toDay, &g.list);
             if (!ok) throw ModuleFailure("cannot list the mailbox");

@@ -8,15 +8,6 @@
 
 namespace cli {
 
-namespace {
-// Frees a list record's array on every way out.
-template <class L>
-struct ListGuard {
-    L list{};
-    ~ListGuard() { VelomaFreeList(&list); }
-};
-}  // namespace
-
 std::vector<JobItem> JobPage(int lines, int page, const std::string& from, const std::string& to, int& total) {
     ListGuard<tag_FAX_JOBID_LIST> g;
     if (!VelomaFaxJobList(lines, page, from.c_str(), to.c_str(), &g.list)) throw ModuleFailure("cannot list the jobs");

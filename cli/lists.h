@@ -16,6 +16,13 @@ namespace cli {
 
 inline constexpr int kMaxPageLines = 32;  // what one answer of the library holds
 
+// Frees a list record's array on every way out.
+template <class L>
+struct ListGuard {
+    L list{};
+    ~ListGuard() { VelomaFreeList(&list); }
+};
+
 // One page of the job list between two service times (empty: open);
 // `total` is the list's total as the service counts it.
 std::vector<JobItem> JobPage(int lines, int page, const std::string& from, const std::string& to, int& total);
