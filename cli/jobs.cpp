@@ -37,10 +37,7 @@ int Jobs(Context& ctx, const JobsArgs& a) {
     }
     Host host(ctx.settings, *ctx.out);
     host.Open();
-    const Selection<JobItem> sel = Select<JobItem>(
-        ctx, r, a.list.all, a.list.oldest, keep,
-        [&](int page, int& total) { return JobPage(kMaxPageLines, page, r.from, r.to, total); },
-        [](const JobItem& j) { return static_cast<long long>(j.job) << 32 | static_cast<unsigned>(j.sub); });
+    const Selection<JobItem> sel = SelectJobs(ctx, r, a.list.all, a.list.oldest, keep);
 
     std::set<int> jobs;
     for (const JobItem& j : sel.items) jobs.insert(j.job);
