@@ -26,9 +26,7 @@ int MailboxDay(const std::string& serviceTime) {
 int Inbox(Context& ctx, const InboxArgs& a) {
     const ListRange r = CheckListOptions(a.list);
     const int fromDay = MailboxDay(r.from), toDay = MailboxDay(r.to);
-    const std::string number = NormalizeNumber(a.number);
-    if (!a.number.empty() && (number.empty() || number.find_first_not_of("0123456789") != std::string::npos))
-        throw Failure(kExitUsage, "--number " + a.number + ": expected a fax number");
+    const std::string number = FaxNumberArgument(a.number, "--number");
     std::function<bool(const FaxItem&)> keep;
     if (!number.empty()) keep = [&](const FaxItem& f) { return NormalizeNumber(f.from) == number; };
     Host host(ctx.settings, *ctx.out);

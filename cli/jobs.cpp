@@ -22,9 +22,7 @@ struct JobsArgs {
 int Jobs(Context& ctx, const JobsArgs& a) {
     const ListRange r = CheckListOptions(a.list);
     const int job = a.job.empty() ? 0 : IdArgument(a.job, "--job");
-    const std::string number = NormalizeNumber(a.number);
-    if (!a.number.empty() && (number.empty() || number.find_first_not_of("0123456789") != std::string::npos))
-        throw Failure(kExitUsage, "--number " + a.number + ": expected a fax number");
+    const std::string number = FaxNumberArgument(a.number, "--number");
     std::function<bool(const JobItem&)> keep;
     if (a.failed || a.pending || job || !number.empty()) {
         keep = [&](const JobItem& j) {
