@@ -63,8 +63,7 @@ std::string ProblemLine(const Problem& p) {
 }
 
 CsvEncoding EncodingOption(const std::string& given) {
-    std::string e;
-    for (char c : given) e += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::string e = AsciiLower(given);
     if (e.empty() || e == "auto") return CsvEncoding::Auto;
     if (e == "utf-8" || e == "utf8") return CsvEncoding::Utf8;
     if (e == "cp949" || e == "euc-kr" || e == "uhc") return CsvEncoding::Cp949;
