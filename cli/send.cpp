@@ -369,19 +369,17 @@ void PrintResults(Context& ctx, int jobId, const Rows& rows, int pages) {
         t.Widen(c);
     }
     std::string block = t.Header();
+    auto flush = [&] {
+        block.pop_back();
+        ctx.out->Text(block);
+        block.clear();
+    };
     for (size_t i = 0; i < rows.size(); ++i) {
         std::vector<std::string> c = cells(i);
         block += t.Line(c);
-        if (block.size() >= 65536 || i + 1 == rows.size()) {
-            block.pop_back();
-            ctx.out->Text(block);
-            block.clear();
-        }
+        if (block.size() >= 65536) flush();
     }
-    if (!block.empty()) {
-        block.pop_back();
-        ctx.out->Text(block);
-    }
+    if (!block.empty()) flush();
 }
 
 // --- the command ------------------------------------------------------------
