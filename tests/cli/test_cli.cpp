@@ -17,9 +17,7 @@
 #include <elf.h>
 #include <unistd.h>
 #endif
-#if defined(RAVOFAX_TEST_HTTP)
 #include <httplib.h>
-#endif
 
 #include "tests/cli/child.h"
 #include "tests/support/harness.h"
@@ -209,9 +207,6 @@ int JobIdOf(const std::string& out) {
     return std::regex_search(out, m, re) ? std::stoi(m[1]) : -1;
 }
 
-#if defined(RAVOFAX_TEST_HTTP)
-// A small web server on the loopback interface, serving one document at
-// every download address the module builds.
 // A loopback port free a moment ago: bound, read and closed again (an HTTP
 // server that never listened would keep it).
 int FreeLoopbackPort() {
@@ -230,6 +225,8 @@ int FreeLoopbackPort() {
     return ok ? ntohs(a.sin_port) : 0;
 }
 
+// A small web server on the loopback interface, serving one document at
+// every download address the module builds.
 class FileServer {
 public:
     FileServer(const std::string& body, const std::string& contentType) {
@@ -257,8 +254,6 @@ private:
     int m_port = 0;
     std::thread m_thread;
 };
-
-#endif
 
 class Cli : public ::testing::Test {
 protected:
@@ -570,7 +565,6 @@ TEST_F(Cli, JsonOutputParsesBackLineByLine) {
     EXPECT_EQ(e["exit"], 1);
 }
 
-#if defined(RAVOFAX_TEST_HTTP)
 TEST_F(Cli, EveryCommandsJsonMatchesTheDocumentedSchema) {
     ASSERT_FALSE(Documented().empty());
     FileServer files(Pdf(2), "application/pdf");
@@ -622,8 +616,6 @@ TEST_F(Cli, EveryCommandsJsonMatchesTheDocumentedSchema) {
 }
 
 // --- faults --------------------------------------------------------------------
-
-#endif
 
 TEST_F(Cli, IdsAreDecimalAndAnythingElseIsAUsageErrorNamingTheArgument) {
     // Ten destinations that wait until cancelled: sub-jobs 1 to 10 of job 1.
@@ -986,7 +978,6 @@ TEST_F(Cli, WatchPrintsAFaxAsItArrives) {
 
 // --- received faxes you can open ---------------------------------------------------
 
-#if defined(RAVOFAX_TEST_HTTP)
 TEST_F(Cli, WatchSavesReceivedFaxesAndOpenShowsThem) {
     const std::string document = Pdf(2);
     FileServer files(document, "application/pdf");
@@ -1031,9 +1022,6 @@ TEST_F(Cli, WatchSavesReceivedFaxesAndOpenShowsThem) {
     EXPECT_EQ(rt::ReadFile(m_dir / "viewer.log"), file + "\n") << "the viewer was not started again";
 }
 
-#endif
-
-#if defined(RAVOFAX_TEST_HTTP)
 TEST_F(Cli, FetchDownloadsADocumentAndNothingElse) {
     const std::string document = Pdf(3);
     FileServer files(document, "application/pdf");
@@ -1060,11 +1048,8 @@ TEST_F(Cli, FetchDownloadsADocumentAndNothingElse) {
     }
 }
 
-#if defined(RAVOFAX_TEST_HTTP)
-// Against the stand-in's own file server, once it has one: the address in
-// the receive record, served by the stand-in itself.
-#endif
-
+// Against the stand-in's own file server: the address in the receive
+// record, served by the stand-in itself.
 TEST_F(Cli, WatchSavesFromTheStandInsOwnFileServer) {
     const int port = FreeLoopbackPort();
     WriteConf("file_server = 127.0.0.1:" + std::to_string(port) + "\n");
@@ -1085,8 +1070,6 @@ TEST_F(Cli, WatchSavesFromTheStandInsOwnFileServer) {
 }
 
 // --- setup, secrets and which library -------------------------------------------------
-
-#endif
 
 TEST_F(Cli, Notify) {
     Result r = Ravofax({"notify", "--mail", "ops@example.com", "--no-sms", "--mobile", "01012345678"});
