@@ -45,21 +45,16 @@ const std::string kNeverCompletes = "0000000007";
 const std::string kHong = "\xED\x99\x8D\xEA\xB8\xB8\xEB\x8F\x99";
 const std::string kKim = "\xEA\xB9\x80\xEC\xB2\xA0\xEC\x88\x98";
 
-std::string Program() {
+// A program built beside the test.
+std::string Built(const std::string& name) {
 #if defined(_WIN32)
-    return rt::JoinPath(rt::ExeDir(), "ravofax.exe");
+    return rt::JoinPath(rt::ExeDir(), name + ".exe");
 #else
-    return rt::JoinPath(rt::ExeDir(), "ravofax");
+    return rt::JoinPath(rt::ExeDir(), name);
 #endif
 }
-
-std::string ViewerStub() {
-#if defined(_WIN32)
-    return rt::JoinPath(rt::ExeDir(), "viewer_stub.exe");
-#else
-    return rt::JoinPath(rt::ExeDir(), "viewer_stub");
-#endif
-}
+std::string Program() { return Built("ravofax"); }
+std::string ViewerStub() { return Built("viewer_stub"); }
 
 // A PDF of that many pages, with a correct cross-reference table, as real
 // tools read it.
