@@ -322,6 +322,21 @@ protected:
         std::filesystem::rename(m_dir / "scan.tmp", rt::JoinPath(Inbox(), name));
     }
 
+    // watch --json for one event, and a file dropped into the stand-in's
+    // inbox once it listens: what it printed. `save`: its --save folder, if any.
+    Result WatchOneArrival(const std::string& name, const std::string& content, const std::string& save = {},
+                           const std::map<std::string, std::string>& more = {}) {
+        std::vector<std::string> args{"watch", "--lib", Lib(), "--json", "--count", "1", "--timeout", "60"};
+        if (!save.empty()) args.insert(args.end(), {"--save", save});
+        Child watch(Program(), args, Env(more));
+        if (!watch.WaitForOut("\"watching\"", std::chrono::seconds(60))) {
+            ADD_FAILURE() << "watch did not start listening";
+            return watch.Wait(std::chrono::seconds(0));
+        }
+        DropIntoInbox(name, content);
+        return watch.Wait(std::chrono::seconds(60));
+    }
+
     rt::TempDir m_dir;
 };
 
@@ -584,11 +599,7 @@ TEST_F(Cli, EveryCommandsJsonMatchesTheDocumentedSchema) {
     // Nothing may be due when watch logs in: a result delivered into its
     // session would be the one event it counts. Reservations (delivered at
     // once here) and resends come after it.
-    Child watch(Program(), {"--json", "watch", "--lib", Lib(), "--count", "1", "--timeout", "60", "--save", m_dir / "saved"},
-                Env(env));
-    ASSERT_TRUE(watch.WaitForOut("\"watching\"", std::chrono::seconds(60)));
-    DropIntoInbox("0212345678_scan.pdf", Pdf(1));
-    Result watched = watch.Wait(std::chrono::seconds(60));
+    Result watched = WatchOneArrival("0212345678_scan.pdf", Pdf(1), m_dir / "saved", env);
     EXPECT_EQ(watched.exit, 0) << watched.err;
     int mbn = 0;
     for (const json& j : JsonLines(watched.out)) {
@@ -946,11 +957,8 @@ TEST_F(Cli, CtrlCReportsTheAcceptedJobAndLogsOut) {
 }
 
 TEST_F(Cli, WatchPrintsAFaxAsItArrives) {
-    Child json(Program(), {"watch", "--lib", Lib(), "--json", "--count", "1", "--timeout", "60"}, Env());
-    ASSERT_TRUE(json.WaitForOut("\"watching\"", std::chrono::seconds(60)));
     // A scan dropped into the stand-in's inbox is received from the number in its name.
-    DropIntoInbox("0212345678_scan.pdf", Pdf(1));
-    Result w = json.Wait(std::chrono::seconds(60));
+    Result w = WatchOneArrival("0212345678_scan.pdf", Pdf(1));
     EXPECT_EQ(w.exit, 0) << w.err;
     std::vector<nlohmann::json> received = OfType(JsonLines(w.out), "received");
     ASSERT_EQ(received.size(), 1u) << w.out;
@@ -980,11 +988,7 @@ TEST_F(Cli, WatchSavesReceivedFaxesAndOpenShowsThem) {
     const std::map<std::string, std::string> env{{"RAVOFAX_DOWNLOAD_HOST", files.Host()},
                                                  {"RAVOFAX_VIEWER", ViewerStub()},
                                                  {"RAVOFAX_TEST_VIEWER_LOG", m_dir / "viewer.log"}};
-    Child watch(Program(), {"watch", "--lib", Lib(), "--json", "--count", "1", "--timeout", "60", "--save", saved},
-                Env(env));
-    ASSERT_TRUE(watch.WaitForOut("\"watching\"", std::chrono::seconds(60)));
-    DropIntoInbox("0212345678_invoice.pdf", document);
-    Result w = watch.Wait(std::chrono::seconds(60));
+    Result w = WatchOneArrival("0212345678_invoice.pdf", document, saved, env);
     ASSERT_EQ(w.exit, 0) << w.err << w.out;
     const nlohmann::json received = OfType(JsonLines(w.out), "received").at(0);
     const std::string file = rt::JoinPath(saved, "fax-" + std::to_string(received["mbn"].get<int>()) + ".pdf");
@@ -1001,11 +1005,7 @@ TEST_F(Cli, WatchSavesReceivedFaxesAndOpenShowsThem) {
     // A file of the same name from elsewhere is never overwritten.
     const std::string next = rt::JoinPath(saved, "fax-" + std::to_string(received["mbn"].get<int>() + 1) + ".pdf");
     rt::WriteFile(next, "someone else's\n");
-    Child second(Program(), {"watch", "--lib", Lib(), "--json", "--count", "1", "--timeout", "60", "--save", saved},
-                 Env(env));
-    ASSERT_TRUE(second.WaitForOut("\"watching\"", std::chrono::seconds(60)));
-    DropIntoInbox("0212345678_second.pdf", document);
-    Result s = second.Wait(std::chrono::seconds(60));
+    Result s = WatchOneArrival("0212345678_second.pdf", document, saved, env);
     ASSERT_EQ(s.exit, 0) << s.err;
     EXPECT_EQ(rt::ReadFile(next), "someone else's\n");
     const nlohmann::json again = OfType(JsonLines(s.out), "received").at(0);
@@ -1053,11 +1053,7 @@ TEST_F(Cli, WatchSavesFromTheStandInsOwnFileServer) {
     ASSERT_EQ(probe.exit, 0) << probe.out << probe.err;
     const std::string document = Pdf(2);
     const std::string saved = m_dir / "Faxes";
-    Child watch(Program(), {"watch", "--lib", Lib(), "--json", "--count", "1", "--timeout", "60", "--save", saved},
-                Env(env));
-    ASSERT_TRUE(watch.WaitForOut("\"watching\"", std::chrono::seconds(60)));
-    DropIntoInbox("0212345678_invoice.pdf", document);
-    Result w = watch.Wait(std::chrono::seconds(60));
+    Result w = WatchOneArrival("0212345678_invoice.pdf", document, saved, env);
     ASSERT_EQ(w.exit, 0) << w.err;
     const nlohmann::json received = OfType(JsonLines(w.out), "received").at(0);
     ASSERT_TRUE(received["saved"].is_string()) << w.out;
