@@ -52,21 +52,16 @@ int Inbox(Context& ctx, const InboxArgs& a) {
         ctx.out->Record(JsonList("faxes", static_cast<int>(sel.items.size()), sel.total, -1));
         return kExitOk;
     }
-    Table t({{"MBN", Table::Right}, {"FROM"}, {"TO"}, {"RECEIVED"}, {"PAGES", Table::Right}, {"READ"}});
-    for (const FaxItem& f : sel.items)
-        t.AddRow({std::to_string(f.mbn), f.from, f.to, ShowTime(f.time), std::to_string(f.pages), f.read ? "yes" : "no"});
     const char* one = a.onlyNew ? "new fax" : "fax";
     const char* many = a.onlyNew ? "new faxes" : "faxes";
     if (sel.items.empty()) {
         ctx.out->Text(std::string("no ") + many);
         return kExitOk;
     }
-    std::string text = t.Render();
-    text.pop_back();
-    ctx.out->Text(text);
-    std::string footer = std::to_string(sel.items.size()) + " of " + Plural(sel.total, one, many);
-    if (sel.more) footer += "; more with --page " + std::to_string(r.page + 1) + " or --all";
-    ctx.out->Text(footer);
+    Table t({{"MBN", Table::Right}, {"FROM"}, {"TO"}, {"RECEIVED"}, {"PAGES", Table::Right}, {"READ"}});
+    for (const FaxItem& f : sel.items)
+        t.AddRow({std::to_string(f.mbn), f.from, f.to, ShowTime(f.time), std::to_string(f.pages), f.read ? "yes" : "no"});
+    ShowListPage(ctx, t, std::to_string(sel.items.size()) + " of " + Plural(sel.total, one, many), sel.more, r.page);
     return kExitOk;
 }
 

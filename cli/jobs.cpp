@@ -44,6 +44,10 @@ int Jobs(Context& ctx, const JobsArgs& a) {
         ctx.out->Record(JsonList("jobs", static_cast<int>(sel.items.size()), sel.total, static_cast<int>(jobs.size())));
         return kExitOk;
     }
+    if (sel.items.empty()) {
+        ctx.out->Text(keep ? "no jobs match" : "no jobs");
+        return kExitOk;
+    }
     const Lang lang = UserLanguage();
     Table t({{"JOB", Table::Right},
              {"SUB", Table::Right},
@@ -55,20 +59,10 @@ int Jobs(Context& ctx, const JobsArgs& a) {
     for (const JobItem& j : sel.items)
         t.AddRow({std::to_string(j.job), std::to_string(j.sub), ShowTime(j.time), j.name, j.number,
                   ResultCell(j.result, lang), j.subject});
-    if (!sel.items.empty()) {
-        std::string text = t.Render();
-        text.pop_back();
-        ctx.out->Text(text);
-    }
-    if (sel.items.empty()) {
-        ctx.out->Text(keep ? "no jobs match" : "no jobs");
-        return kExitOk;
-    }
-    std::string footer = std::to_string(sel.items.size()) + " of " +
-                         Plural(sel.total, "destination", "destinations") + " in " +
-                         Plural(static_cast<long long>(jobs.size()), "job", "jobs");
-    if (sel.more) footer += "; more with --page " + std::to_string(r.page + 1) + " or --all";
-    ctx.out->Text(footer);
+    ShowListPage(ctx, t,
+                 std::to_string(sel.items.size()) + " of " + Plural(sel.total, "destination", "destinations") +
+                     " in " + Plural(static_cast<long long>(jobs.size()), "job", "jobs"),
+                 sel.more, r.page);
     return kExitOk;
 }
 

@@ -37,6 +37,14 @@ std::vector<JobItem> JobDestinations(const Context& ctx, int jobId, const std::s
     return SelectJobs(ctx, r, true, true, [jobId](const JobItem& j) { return j.job == jobId; }).items;
 }
 
+void ShowListPage(const Context& ctx, const Table& table, std::string count, bool more, int page) {
+    std::string text = table.Render();
+    text.pop_back();
+    ctx.out->Text(text);
+    if (more) count += "; more with --page " + std::to_string(page + 1) + " or --all";
+    ctx.out->Text(count);
+}
+
 void AddListOptions(CLI::App* c, ListOptions& l) {
     c->add_option("--from", l.from, "Start of the time range (2026-12-01, 20261201 0930, yesterday, -7d)")
         ->type_name("TIME");

@@ -11,6 +11,7 @@
 
 #include "app.h"
 #include "records.h"
+#include "table.h"
 
 namespace cli {
 
@@ -112,5 +113,9 @@ Selection<JobItem> SelectJobs(const Context& ctx, const ListRange& r, bool all, 
 // The destinations of one job: the job list from a day before `sentAround`
 // (a service time; empty for the whole list).
 std::vector<JobItem> JobDestinations(const Context& ctx, int jobId, const std::string& sentAround);
+
+// A page of a list for people: the table, then the count line, which says
+// where the rest is when later pages have more.
+void ShowListPage(const Context& ctx, const Table& table, std::string count, bool more, int page);
 
 }  // namespace cli
