@@ -161,6 +161,12 @@ double SecondsArgument(const std::string& text, const std::string& name) {
     return v;
 }
 
+std::string FaxNumberArgument(const std::string& text, const std::string& name) {
+    const std::string number = NormalizeNumber(text);
+    if (!text.empty() && !AllDigits(number)) throw Failure(kExitUsage, name + " " + text + ": expected a fax number");
+    return number;
+}
+
 std::string Plural(long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }

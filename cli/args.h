@@ -42,6 +42,9 @@ int IdArgument(const std::string& text, const std::string& name, int min = 1);
 int CountArgument(const std::string& text, const std::string& name, int min, int max);
 // A positive number of seconds, decimal with an optional fraction ("90", "2.5").
 double SecondsArgument(const std::string& text, const std::string& name);
+// A fax number given to filter a list (--number), separators dropped; empty
+// when none was given, a usage error naming the option when it is no number.
+std::string FaxNumberArgument(const std::string& text, const std::string& name);
 
 // At least one character, and every one an ASCII digit.
 bool AllDigits(std::string_view s);

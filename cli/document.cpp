@@ -41,7 +41,7 @@ std::string CheckDocument(const std::string& utf8Path, DocumentKind* kind) {
     if (!fs::is_regular_file(st)) return "is not a regular file";
     std::ifstream in(p, std::ios::binary);
     if (!in) return std::string("cannot be read: ") + strerror(errno);
-    std::string head(1024 + 5, '\0');
+    std::string head(kHeadBytes, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     if (in.bad()) return std::string("cannot be read: ") + strerror(errno);
     head.resize(static_cast<size_t>(in.gcount()));

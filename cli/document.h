@@ -1,6 +1,7 @@
 // The document of a send, checked before anything reaches the service.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace cli {
@@ -11,6 +12,8 @@ enum class DocumentKind { None, Pdf, Tiff };
 // not empty and is a PDF or a TIFF by its first bytes; else the reason.
 std::string CheckDocument(const std::string& utf8Path, DocumentKind* kind = nullptr);
 
+// How many first bytes KindOf looks at: a PDF header may start up to 1 KiB in.
+inline constexpr size_t kHeadBytes = 1024 + 5;
 // What the first bytes of a document say it is.
 DocumentKind KindOf(const std::string& head);
 // The file name extension for it: "pdf", "tif", or "" when neither.

@@ -18,7 +18,7 @@ std::string PartOf(const std::string& target) { return target + ".ravofax-part";
 
 std::string Head(const std::string& path) {
     std::ifstream in(os::PathOf(path), std::ios::binary);
-    std::string head(1029, '\0');
+    std::string head(kHeadBytes, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<size_t>(in.gcount()));
     return head;

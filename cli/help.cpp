@@ -101,16 +101,17 @@ std::string ManPage(const CLI::App& app) {
               "--lib it runs against the stand-in installed with it, which simulates the service on this machine "
               "(and says so on standard error).") +
          "\n";
+    auto option = [&m](const CLI::Option* o) {
+        m += ".TP\n.B " + Roff(Names(o));
+        if (!IsFlag(o)) m += " \\fI" + Roff(o->get_type_name()) + "\\fR";
+        m += "\n" + Roff(o->get_description()) + "\n";
+    };
     m += ".SH COMMANDS\n";
     for (const CLI::App* c : Commands(app)) {
         m += ".SS " + Roff(c->get_name());
         for (const CLI::Option* p : Positionals(c)) m += " " + Roff(p->get_name());
         m += "\n" + Roff(c->get_description()) + "\n";
-        for (const CLI::Option* o : OwnOptions(c)) {
-            m += ".TP\n.B " + Roff(Names(o));
-            if (!IsFlag(o)) m += " \\fI" + Roff(o->get_type_name()) + "\\fR";
-            m += "\n" + Roff(o->get_description()) + "\n";
-        }
+        for (const CLI::Option* o : OwnOptions(c)) option(o);
         const std::vector<Example>& examples = ExamplesOf(c);
         if (!examples.empty()) {
             m += ".PP\nExamples:\n";
@@ -118,12 +119,8 @@ std::string ManPage(const CLI::App& app) {
         }
     }
     m += ".SH COMMON OPTIONS\nEvery command takes these.\n";
-    for (const CLI::Option* o : app.get_options()) {
-        if (o->get_lnames().empty()) continue;
-        m += ".TP\n.B " + Roff(Names(o));
-        if (!IsFlag(o)) m += " \\fI" + Roff(o->get_type_name()) + "\\fR";
-        m += "\n" + Roff(o->get_description()) + "\n";
-    }
+    for (const CLI::Option* o : app.get_options())
+        if (!o->get_lnames().empty()) option(o);
     m += ".SH TIMES\n" +
          Roff("Times are local: 2026-12-24 09:30, 202612240930, 20261224 (a whole day), today, yesterday, tomorrow "
               "09:00, +2h (two hours from now), -7d or 7d (seven days ago; 7d after --at means seven days ahead); "

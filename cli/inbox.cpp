@@ -17,12 +17,6 @@ struct InboxArgs {
     std::string number;
 };
 
-// Frees a list record's array on every way out.
-struct MbnGuard {
-    tag_FAX_MBN_INFO_LIST list{};
-    ~MbnGuard() { VelomaFreeList(&list); }
-};
-
 // The mailbox list takes its range as numbers: the day, YYYYMMDD.
 int MailboxDay(const std::string& serviceTime) {
     long long v = 0;
@@ -32,9 +26,7 @@ int MailboxDay(const std::string& serviceTime) {
 int Inbox(Context& ctx, const InboxArgs& a) {
     const ListRange r = CheckListOptions(a.list);
     const int fromDay = MailboxDay(r.from), toDay = MailboxDay(r.to);
-    const std::string number = NormalizeNumber(a.number);
-    if (!a.number.empty() && (number.empty() || number.find_first_not_of("0123456789") != std::string::npos))
-        throw Failure(kExitUsage, "--number " + a.number + ": expected a fax number");
+    const std::string number = FaxNumberArgument(a.number, "--number");
     std::function<bool(const FaxItem&)> keep;
     if (!number.empty()) keep = [&](const FaxItem& f) { return NormalizeNumber(f.from) == number; };
     Host host(ctx.settings, *ctx.out);
@@ -42,7 +34,7 @@ int Inbox(Context& ctx, const InboxArgs& a) {
     const Selection<FaxItem> sel = Select<FaxItem>(
         ctx, r, a.list.all, a.list.oldest, keep,
         [&](int page, int& total) {
-            MbnGuard g;
+            ListGuard<tag_FAX_MBN_INFO_LIST> g;
             const int ok = a.onlyNew ? VelomaFaxMbnNew(kMaxPageLines, page, r.from.c_str(), r.to.c_str(), &g.list)
                                      : VelomaFaxMbnList(kMaxPageLines, page, fromDay, toDay, &g.list);
             if (!ok) throw ModuleFailure("cannot list the mailbox");
@@ -60,21 +52,16 @@ int Inbox(Context& ctx, const InboxArgs& a) {
         ctx.out->Record(JsonList("faxes", static_cast<int>(sel.items.size()), sel.total, -1));
         return kExitOk;
     }
-    Table t({{"MBN", Table::Right}, {"FROM"}, {"TO"}, {"RECEIVED"}, {"PAGES", Table::Right}, {"READ"}});
-    for (const FaxItem& f : sel.items)
-        t.AddRow({std::to_string(f.mbn), f.from, f.to, ShowTime(f.time), std::to_string(f.pages), f.read ? "yes" : "no"});
     const char* one = a.onlyNew ? "new fax" : "fax";
     const char* many = a.onlyNew ? "new faxes" : "faxes";
     if (sel.items.empty()) {
         ctx.out->Text(std::string("no ") + many);
         return kExitOk;
     }
-    std::string text = t.Render();
-    text.pop_back();
-    ctx.out->Text(text);
-    std::string footer = std::to_string(sel.items.size()) + " of " + Plural(sel.total, one, many);
-    if (sel.more) footer += "; more with --page " + std::to_string(r.page + 1) + " or --all";
-    ctx.out->Text(footer);
+    Table t({{"MBN", Table::Right}, {"FROM"}, {"TO"}, {"RECEIVED"}, {"PAGES", Table::Right}, {"READ"}});
+    for (const FaxItem& f : sel.items)
+        t.AddRow({std::to_string(f.mbn), f.from, f.to, ShowTime(f.time), std::to_string(f.pages), f.read ? "yes" : "no"});
+    ShowListPage(ctx, t, std::to_string(sel.items.size()) + " of " + Plural(sel.total, one, many), sel.more, r.page);
     return kExitOk;
 }
 

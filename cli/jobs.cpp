@@ -22,9 +22,7 @@ struct JobsArgs {
 int Jobs(Context& ctx, const JobsArgs& a) {
     const ListRange r = CheckListOptions(a.list);
     const int job = a.job.empty() ? 0 : IdArgument(a.job, "--job");
-    const std::string number = NormalizeNumber(a.number);
-    if (!a.number.empty() && (number.empty() || number.find_first_not_of("0123456789") != std::string::npos))
-        throw Failure(kExitUsage, "--number " + a.number + ": expected a fax number");
+    const std::string number = FaxNumberArgument(a.number, "--number");
     std::function<bool(const JobItem&)> keep;
     if (a.failed || a.pending || job || !number.empty()) {
         keep = [&](const JobItem& j) {
@@ -37,16 +35,17 @@ int Jobs(Context& ctx, const JobsArgs& a) {
     }
     Host host(ctx.settings, *ctx.out);
     host.Open();
-    const Selection<JobItem> sel = Select<JobItem>(
-        ctx, r, a.list.all, a.list.oldest, keep,
-        [&](int page, int& total) { return JobPage(kMaxPageLines, page, r.from, r.to, total); },
-        [](const JobItem& j) { return static_cast<long long>(j.job) << 32 | static_cast<unsigned>(j.sub); });
+    const Selection<JobItem> sel = SelectJobs(ctx, r, a.list.all, a.list.oldest, keep);
 
     std::set<int> jobs;
     for (const JobItem& j : sel.items) jobs.insert(j.job);
     if (ctx.out->json()) {
         for (const JobItem& j : sel.items) ctx.out->Record(JsonJob(j));
         ctx.out->Record(JsonList("jobs", static_cast<int>(sel.items.size()), sel.total, static_cast<int>(jobs.size())));
+        return kExitOk;
+    }
+    if (sel.items.empty()) {
+        ctx.out->Text(keep ? "no jobs match" : "no jobs");
         return kExitOk;
     }
     const Lang lang = UserLanguage();
@@ -60,20 +59,10 @@ int Jobs(Context& ctx, const JobsArgs& a) {
     for (const JobItem& j : sel.items)
         t.AddRow({std::to_string(j.job), std::to_string(j.sub), ShowTime(j.time), j.name, j.number,
                   ResultCell(j.result, lang), j.subject});
-    if (!sel.items.empty()) {
-        std::string text = t.Render();
-        text.pop_back();
-        ctx.out->Text(text);
-    }
-    if (sel.items.empty()) {
-        ctx.out->Text(keep ? "no jobs match" : "no jobs");
-        return kExitOk;
-    }
-    std::string footer = std::to_string(sel.items.size()) + " of " +
-                         Plural(sel.total, "destination", "destinations") + " in " +
-                         Plural(static_cast<long long>(jobs.size()), "job", "jobs");
-    if (sel.more) footer += "; more with --page " + std::to_string(r.page + 1) + " or --all";
-    ctx.out->Text(footer);
+    ShowListPage(ctx, t,
+                 std::to_string(sel.items.size()) + " of " + Plural(sel.total, "destination", "destinations") +
+                     " in " + Plural(static_cast<long long>(jobs.size()), "job", "jobs"),
+                 sel.more, r.page);
     return kExitOk;
 }
 

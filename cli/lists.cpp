@@ -1,7 +1,5 @@
 #include "lists.h"
 
-#include <set>
-
 #include "args.h"
 #include "os.h"
 #include "when.h"
@@ -9,14 +7,8 @@
 namespace cli {
 
 namespace {
-// Frees a list record's array on every way out.
-template <class L>
-struct ListGuard {
-    L list{};
-    ~ListGuard() { VelomaFreeList(&list); }
-};
-}  // namespace
-
+// One page of the job list between two service times (empty: open);
+// `total` is the list's total as the service counts it.
 std::vector<JobItem> JobPage(int lines, int page, const std::string& from, const std::string& to, int& total) {
     ListGuard<tag_FAX_JOBID_LIST> g;
     if (!VelomaFaxJobList(lines, page, from.c_str(), to.c_str(), &g.list)) throw ModuleFailure("cannot list the jobs");
@@ -28,26 +20,29 @@ std::vector<JobItem> JobPage(int lines, int page, const std::string& from, const
     }
     return items;
 }
+}  // namespace
 
-std::vector<JobItem> AllJobs(const Context& ctx, const std::string& from, const std::string& to,
-                             const std::function<bool(const JobItem&)>& keep) {
-    std::vector<JobItem> out;
-    std::set<std::pair<int, int>> seen;  // an item the list moved across a page border counts once
-    for (int page = 1;; ++page) {
-        int total = 0;
-        std::vector<JobItem> items = JobPage(kMaxPageLines, page, from, to, total);
-        for (JobItem& j : items)
-            if (seen.insert({j.job, j.sub}).second && (!keep || keep(j))) out.push_back(std::move(j));
-        if (items.size() < static_cast<size_t>(kMaxPageLines) || items.back().index >= items.back().total) break;
-        ctx.CheckInterrupted("the list is incomplete");
-    }
-    return out;
+Selection<JobItem> SelectJobs(const Context& ctx, const ListRange& r, bool all, bool oldest,
+                              const std::function<bool(const JobItem&)>& keep) {
+    return Select<JobItem>(
+        ctx, r, all, oldest, keep,
+        [&](int page, int& total) { return JobPage(kMaxPageLines, page, r.from, r.to, total); },
+        [](const JobItem& j) { return static_cast<long long>(j.job) << 32 | static_cast<unsigned>(j.sub); });
 }
 
 std::vector<JobItem> JobDestinations(const Context& ctx, int jobId, const std::string& sentAround) {
     long long t = 0;
-    const std::string from = ParseServiceTime(sentAround, t) ? ServiceTime(t - 86400, 8) : std::string();
-    return AllJobs(ctx, from, "", [jobId](const JobItem& j) { return j.job == jobId; });
+    ListRange r;
+    if (ParseServiceTime(sentAround, t)) r.from = ServiceTime(t - 86400, 8);
+    return SelectJobs(ctx, r, true, true, [jobId](const JobItem& j) { return j.job == jobId; }).items;
+}
+
+void ShowListPage(const Context& ctx, const Table& table, std::string count, bool more, int page) {
+    std::string text = table.Render();
+    text.pop_back();
+    ctx.out->Text(text);
+    if (more) count += "; more with --page " + std::to_string(page + 1) + " or --all";
+    ctx.out->Text(count);
 }
 
 void AddListOptions(CLI::App* c, ListOptions& l) {

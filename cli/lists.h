@@ -11,23 +11,18 @@
 
 #include "app.h"
 #include "records.h"
+#include "table.h"
 
 namespace cli {
 
 inline constexpr int kMaxPageLines = 32;  // what one answer of the library holds
 
-// One page of the job list between two service times (empty: open);
-// `total` is the list's total as the service counts it.
-std::vector<JobItem> JobPage(int lines, int page, const std::string& from, const std::string& to, int& total);
-
-// Every item of the range that `keep` takes (all when null), each once,
-// in the service's order. Checks for Ctrl-C between pages.
-std::vector<JobItem> AllJobs(const Context& ctx, const std::string& from, const std::string& to,
-                             const std::function<bool(const JobItem&)>& keep);
-
-// The destinations of one job: the job list from a day before `sentAround`
-// (a service time; empty for the whole list).
-std::vector<JobItem> JobDestinations(const Context& ctx, int jobId, const std::string& sentAround);
+// Frees a list record's array on every way out.
+template <class L>
+struct ListGuard {
+    L list{};
+    ~ListGuard() { VelomaFreeList(&list); }
+};
 
 // The options of jobs and inbox as given.
 struct ListOptions {
@@ -108,5 +103,19 @@ Selection<Item> Select(const Context& ctx, const ListRange& r, bool all, bool ol
               [oldest](const Item& a, const Item& b) { return oldest ? a.index < b.index : a.index > b.index; });
     return sel;
 }
+
+// The job list between the range's service times (empty: open), through
+// Select, an item per job and sub-job. With all and oldest: every item that
+// `keep` takes, each once, in the service's order.
+Selection<JobItem> SelectJobs(const Context& ctx, const ListRange& r, bool all, bool oldest,
+                              const std::function<bool(const JobItem&)>& keep);
+
+// The destinations of one job: the job list from a day before `sentAround`
+// (a service time; empty for the whole list).
+std::vector<JobItem> JobDestinations(const Context& ctx, int jobId, const std::string& sentAround);
+
+// A page of a list for people: the table, then the count line, which says
+// where the rest is when later pages have more.
+void ShowListPage(const Context& ctx, const Table& table, std::string count, bool more, int page);
 
 }  // namespace cli

@@ -63,8 +63,7 @@ std::string ProblemLine(const Problem& p) {
 }
 
 CsvEncoding EncodingOption(const std::string& given) {
-    std::string e;
-    for (char c : given) e += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::string e = AsciiLower(given);
     if (e.empty() || e == "auto") return CsvEncoding::Auto;
     if (e == "utf-8" || e == "utf8") return CsvEncoding::Utf8;
     if (e == "cp949" || e == "euc-kr" || e == "uhc") return CsvEncoding::Cp949;
@@ -202,19 +201,6 @@ struct Tally {
     int done = 0, failed = 0, pending = 0;
 };
 
-Tally Count(const Rows& rows) {
-    Tally t;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (!rows[i].reported)
-            ++t.pending;
-        else if (rows[i].result == kResultDelivered)
-            ++t.done;
-        else
-            ++t.failed;
-    }
-    return t;
-}
-
 // Adds the destinations to the module's list; duplicates are reported and skipped.
 int BuildList(Context& ctx, std::vector<Destination>& dests, Rows& rows) {
     VelomaClearFaxNumber();
@@ -245,12 +231,11 @@ std::string ProgressText(const Tally& t, size_t total, double elapsed) {
 
 // Waits for the send results of one job until every destination has
 // reported, the time is up or an interrupt arrives (also one that came
-// before the wait began).
-bool WaitForResults(Context& ctx, int jobId, Rows& rows, int pages, double timeout, bool& interrupted,
-                    const Clock::time_point start) {
+// before the wait began); the rows' counts by outcome.
+Tally WaitForResults(Context& ctx, int jobId, Rows& rows, int pages, double timeout, bool& interrupted,
+                     const Clock::time_point start) {
     std::unordered_set<int> seen;  // a result delivered twice counts once
     seen.reserve(rows.size());
-    size_t reported = 0;
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     // Redrawn a few times a second, sooner after a result.
     const bool progress = ctx.out->ProgressShown();
@@ -259,7 +244,7 @@ bool WaitForResults(Context& ctx, int jobId, Rows& rows, int pages, double timeo
     Tally tally;
     tally.pending = static_cast<int>(rows.size());
 
-    while (reported < rows.size()) {
+    while (tally.pending > 0) {
         if (ctx.Interrupted()) {
             interrupted = true;
             break;
@@ -295,7 +280,6 @@ bool WaitForResults(Context& ctx, int jobId, Rows& rows, int pages, double timeo
         row.pages = rec.nPages;
         row.seconds = rec.nDuration;
         row.fee = rec.nFee;
-        ++reported;
         --tally.pending;
         ++(rec.nRetCode == kResultDelivered ? tally.done : tally.failed);
         changed = true;
@@ -308,7 +292,7 @@ bool WaitForResults(Context& ctx, int jobId, Rows& rows, int pages, double timeo
         ctx.out->Progress(ProgressText(tally, rows.size(), elapsed()));
         ctx.out->EndProgress();
     }
-    return reported == rows.size();
+    return tally;
 }
 
 // The sub-job ids the service gave the destinations still waiting, from the
@@ -370,19 +354,17 @@ void PrintResults(Context& ctx, int jobId, const Rows& rows, int pages) {
         t.Widen(c);
     }
     std::string block = t.Header();
+    auto flush = [&] {
+        block.pop_back();
+        ctx.out->Text(block);
+        block.clear();
+    };
     for (size_t i = 0; i < rows.size(); ++i) {
         std::vector<std::string> c = cells(i);
         block += t.Line(c);
-        if (block.size() >= 65536 || i + 1 == rows.size()) {
-            block.pop_back();
-            ctx.out->Text(block);
-            block.clear();
-        }
+        if (block.size() >= 65536) flush();
     }
-    if (!block.empty()) {
-        block.pop_back();
-        ctx.out->Text(block);
-    }
+    if (!block.empty()) flush();
 }
 
 // --- the command ------------------------------------------------------------
@@ -456,8 +438,7 @@ int Send(Context& ctx, const SendArgs& a) {
     }
 
     bool interrupted = false;
-    WaitForResults(ctx, jobId, rows, pages, timeout, interrupted, start);
-    Tally t = Count(rows);
+    const Tally t = WaitForResults(ctx, jobId, rows, pages, timeout, interrupted, start);
     if (t.pending > 0) NamePendingSubJobs(ctx, jobId, ServiceTime(reserve ? atMinute : submitted, 14), rows);
     PrintResults(ctx, jobId, rows, pages);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();

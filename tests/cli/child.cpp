@@ -54,6 +54,13 @@ struct Child::Impl {
         --open;
         cv.notify_all();
     }
+    // Until the stream holds the text, or both streams have ended.
+    bool WaitFor(bool isOut, const std::string& text, std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(m);
+        const std::string& s = isOut ? out : err;
+        auto found = [&] { return s.find(text) != std::string::npos; };
+        return cv.wait_for(lock, timeout, [&] { return found() || open == 0; }) && found();
+    }
 };
 
 #if defined(_WIN32)
@@ -352,17 +359,11 @@ Child::~Child() {
 #endif
 
 bool Child::WaitForOut(const std::string& text, std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(m_impl->m);
-    return m_impl->cv.wait_for(lock, timeout, [&] {
-        return m_impl->out.find(text) != std::string::npos || m_impl->open == 0;
-    }) && m_impl->out.find(text) != std::string::npos;
+    return m_impl->WaitFor(true, text, timeout);
 }
 
 bool Child::WaitForErr(const std::string& text, std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(m_impl->m);
-    return m_impl->cv.wait_for(lock, timeout, [&] {
-        return m_impl->err.find(text) != std::string::npos || m_impl->open == 0;
-    }) && m_impl->err.find(text) != std::string::npos;
+    return m_impl->WaitFor(false, text, timeout);
 }
 
 Result Run(const std::string& program, const std::vector<std::string>& args,

@@ -17,9 +17,7 @@
 #include <elf.h>
 #include <unistd.h>
 #endif
-#if defined(RAVOFAX_TEST_HTTP)
 #include <httplib.h>
-#endif
 
 #include "tests/cli/child.h"
 #include "tests/support/harness.h"
@@ -47,21 +45,16 @@ const std::string kNeverCompletes = "0000000007";
 const std::string kHong = "\xED\x99\x8D\xEA\xB8\xB8\xEB\x8F\x99";
 const std::string kKim = "\xEA\xB9\x80\xEC\xB2\xA0\xEC\x88\x98";
 
-std::string Program() {
+// A program built beside the test.
+std::string Built(const std::string& name) {
 #if defined(_WIN32)
-    return rt::JoinPath(rt::ExeDir(), "ravofax.exe");
+    return rt::JoinPath(rt::ExeDir(), name + ".exe");
 #else
-    return rt::JoinPath(rt::ExeDir(), "ravofax");
+    return rt::JoinPath(rt::ExeDir(), name);
 #endif
 }
-
-std::string ViewerStub() {
-#if defined(_WIN32)
-    return rt::JoinPath(rt::ExeDir(), "viewer_stub.exe");
-#else
-    return rt::JoinPath(rt::ExeDir(), "viewer_stub");
-#endif
-}
+std::string Program() { return Built("ravofax"); }
+std::string ViewerStub() { return Built("viewer_stub"); }
 
 // A PDF of that many pages, with a correct cross-reference table, as real
 // tools read it.
@@ -209,9 +202,6 @@ int JobIdOf(const std::string& out) {
     return std::regex_search(out, m, re) ? std::stoi(m[1]) : -1;
 }
 
-#if defined(RAVOFAX_TEST_HTTP)
-// A small web server on the loopback interface, serving one document at
-// every download address the module builds.
 // A loopback port free a moment ago: bound, read and closed again (an HTTP
 // server that never listened would keep it).
 int FreeLoopbackPort() {
@@ -230,6 +220,8 @@ int FreeLoopbackPort() {
     return ok ? ntohs(a.sin_port) : 0;
 }
 
+// A small web server on the loopback interface, serving one document at
+// every download address the module builds.
 class FileServer {
 public:
     FileServer(const std::string& body, const std::string& contentType) {
@@ -257,8 +249,6 @@ private:
     int m_port = 0;
     std::thread m_thread;
 };
-
-#endif
 
 class Cli : public ::testing::Test {
 protected:
@@ -330,6 +320,21 @@ protected:
     void DropIntoInbox(const std::string& name, const std::string& content) {
         rt::WriteFile(m_dir / "scan.tmp", content);
         std::filesystem::rename(m_dir / "scan.tmp", rt::JoinPath(Inbox(), name));
+    }
+
+    // watch --json for one event, and a file dropped into the stand-in's
+    // inbox once it listens: what it printed. `save`: its --save folder, if any.
+    Result WatchOneArrival(const std::string& name, const std::string& content, const std::string& save = {},
+                           const std::map<std::string, std::string>& more = {}) {
+        std::vector<std::string> args{"watch", "--lib", Lib(), "--json", "--count", "1", "--timeout", "60"};
+        if (!save.empty()) args.insert(args.end(), {"--save", save});
+        Child watch(Program(), args, Env(more));
+        if (!watch.WaitForOut("\"watching\"", std::chrono::seconds(60))) {
+            ADD_FAILURE() << "watch did not start listening";
+            return watch.Wait(std::chrono::seconds(0));
+        }
+        DropIntoInbox(name, content);
+        return watch.Wait(std::chrono::seconds(60));
     }
 
     rt::TempDir m_dir;
@@ -570,7 +575,6 @@ TEST_F(Cli, JsonOutputParsesBackLineByLine) {
     EXPECT_EQ(e["exit"], 1);
 }
 
-#if defined(RAVOFAX_TEST_HTTP)
 TEST_F(Cli, EveryCommandsJsonMatchesTheDocumentedSchema) {
     ASSERT_FALSE(Documented().empty());
     FileServer files(Pdf(2), "application/pdf");
@@ -595,11 +599,7 @@ TEST_F(Cli, EveryCommandsJsonMatchesTheDocumentedSchema) {
     // Nothing may be due when watch logs in: a result delivered into its
     // session would be the one event it counts. Reservations (delivered at
     // once here) and resends come after it.
-    Child watch(Program(), {"--json", "watch", "--lib", Lib(), "--count", "1", "--timeout", "60", "--save", m_dir / "saved"},
-                Env(env));
-    ASSERT_TRUE(watch.WaitForOut("\"watching\"", std::chrono::seconds(60)));
-    DropIntoInbox("0212345678_scan.pdf", Pdf(1));
-    Result watched = watch.Wait(std::chrono::seconds(60));
+    Result watched = WatchOneArrival("0212345678_scan.pdf", Pdf(1), m_dir / "saved", env);
     EXPECT_EQ(watched.exit, 0) << watched.err;
     int mbn = 0;
     for (const json& j : JsonLines(watched.out)) {
@@ -622,8 +622,6 @@ TEST_F(Cli, EveryCommandsJsonMatchesTheDocumentedSchema) {
 }
 
 // --- faults --------------------------------------------------------------------
-
-#endif
 
 TEST_F(Cli, IdsAreDecimalAndAnythingElseIsAUsageErrorNamingTheArgument) {
     // Ten destinations that wait until cancelled: sub-jobs 1 to 10 of job 1.
@@ -959,11 +957,8 @@ TEST_F(Cli, CtrlCReportsTheAcceptedJobAndLogsOut) {
 }
 
 TEST_F(Cli, WatchPrintsAFaxAsItArrives) {
-    Child json(Program(), {"watch", "--lib", Lib(), "--json", "--count", "1", "--timeout", "60"}, Env());
-    ASSERT_TRUE(json.WaitForOut("\"watching\"", std::chrono::seconds(60)));
     // A scan dropped into the stand-in's inbox is received from the number in its name.
-    DropIntoInbox("0212345678_scan.pdf", Pdf(1));
-    Result w = json.Wait(std::chrono::seconds(60));
+    Result w = WatchOneArrival("0212345678_scan.pdf", Pdf(1));
     EXPECT_EQ(w.exit, 0) << w.err;
     std::vector<nlohmann::json> received = OfType(JsonLines(w.out), "received");
     ASSERT_EQ(received.size(), 1u) << w.out;
@@ -986,7 +981,6 @@ TEST_F(Cli, WatchPrintsAFaxAsItArrives) {
 
 // --- received faxes you can open ---------------------------------------------------
 
-#if defined(RAVOFAX_TEST_HTTP)
 TEST_F(Cli, WatchSavesReceivedFaxesAndOpenShowsThem) {
     const std::string document = Pdf(2);
     FileServer files(document, "application/pdf");
@@ -994,11 +988,7 @@ TEST_F(Cli, WatchSavesReceivedFaxesAndOpenShowsThem) {
     const std::map<std::string, std::string> env{{"RAVOFAX_DOWNLOAD_HOST", files.Host()},
                                                  {"RAVOFAX_VIEWER", ViewerStub()},
                                                  {"RAVOFAX_TEST_VIEWER_LOG", m_dir / "viewer.log"}};
-    Child watch(Program(), {"watch", "--lib", Lib(), "--json", "--count", "1", "--timeout", "60", "--save", saved},
-                Env(env));
-    ASSERT_TRUE(watch.WaitForOut("\"watching\"", std::chrono::seconds(60)));
-    DropIntoInbox("0212345678_invoice.pdf", document);
-    Result w = watch.Wait(std::chrono::seconds(60));
+    Result w = WatchOneArrival("0212345678_invoice.pdf", document, saved, env);
     ASSERT_EQ(w.exit, 0) << w.err << w.out;
     const nlohmann::json received = OfType(JsonLines(w.out), "received").at(0);
     const std::string file = rt::JoinPath(saved, "fax-" + std::to_string(received["mbn"].get<int>()) + ".pdf");
@@ -1015,11 +1005,7 @@ TEST_F(Cli, WatchSavesReceivedFaxesAndOpenShowsThem) {
     // A file of the same name from elsewhere is never overwritten.
     const std::string next = rt::JoinPath(saved, "fax-" + std::to_string(received["mbn"].get<int>() + 1) + ".pdf");
     rt::WriteFile(next, "someone else's\n");
-    Child second(Program(), {"watch", "--lib", Lib(), "--json", "--count", "1", "--timeout", "60", "--save", saved},
-                 Env(env));
-    ASSERT_TRUE(second.WaitForOut("\"watching\"", std::chrono::seconds(60)));
-    DropIntoInbox("0212345678_second.pdf", document);
-    Result s = second.Wait(std::chrono::seconds(60));
+    Result s = WatchOneArrival("0212345678_second.pdf", document, saved, env);
     ASSERT_EQ(s.exit, 0) << s.err;
     EXPECT_EQ(rt::ReadFile(next), "someone else's\n");
     const nlohmann::json again = OfType(JsonLines(s.out), "received").at(0);
@@ -1031,9 +1017,6 @@ TEST_F(Cli, WatchSavesReceivedFaxesAndOpenShowsThem) {
     EXPECT_EQ(rt::ReadFile(m_dir / "viewer.log"), file + "\n") << "the viewer was not started again";
 }
 
-#endif
-
-#if defined(RAVOFAX_TEST_HTTP)
 TEST_F(Cli, FetchDownloadsADocumentAndNothingElse) {
     const std::string document = Pdf(3);
     FileServer files(document, "application/pdf");
@@ -1060,11 +1043,8 @@ TEST_F(Cli, FetchDownloadsADocumentAndNothingElse) {
     }
 }
 
-#if defined(RAVOFAX_TEST_HTTP)
-// Against the stand-in's own file server, once it has one: the address in
-// the receive record, served by the stand-in itself.
-#endif
-
+// Against the stand-in's own file server: the address in the receive
+// record, served by the stand-in itself.
 TEST_F(Cli, WatchSavesFromTheStandInsOwnFileServer) {
     const int port = FreeLoopbackPort();
     WriteConf("file_server = 127.0.0.1:" + std::to_string(port) + "\n");
@@ -1073,11 +1053,7 @@ TEST_F(Cli, WatchSavesFromTheStandInsOwnFileServer) {
     ASSERT_EQ(probe.exit, 0) << probe.out << probe.err;
     const std::string document = Pdf(2);
     const std::string saved = m_dir / "Faxes";
-    Child watch(Program(), {"watch", "--lib", Lib(), "--json", "--count", "1", "--timeout", "60", "--save", saved},
-                Env(env));
-    ASSERT_TRUE(watch.WaitForOut("\"watching\"", std::chrono::seconds(60)));
-    DropIntoInbox("0212345678_invoice.pdf", document);
-    Result w = watch.Wait(std::chrono::seconds(60));
+    Result w = WatchOneArrival("0212345678_invoice.pdf", document, saved, env);
     ASSERT_EQ(w.exit, 0) << w.err;
     const nlohmann::json received = OfType(JsonLines(w.out), "received").at(0);
     ASSERT_TRUE(received["saved"].is_string()) << w.out;
@@ -1085,8 +1061,6 @@ TEST_F(Cli, WatchSavesFromTheStandInsOwnFileServer) {
 }
 
 // --- setup, secrets and which library -------------------------------------------------
-
-#endif
 
 TEST_F(Cli, Notify) {
     Result r = Ravofax({"notify", "--mail", "ops@example.com", "--no-sms", "--mobile", "01012345678"});

@@ -440,6 +440,20 @@ TEST(Args, DestinationArgument) {
     EXPECT_EQ(err, "expected NAME=NUMBER");
 }
 
+TEST(Args, FaxNumberFilter) {
+    EXPECT_EQ(FaxNumberArgument("", "--number"), "");
+    EXPECT_EQ(FaxNumberArgument("(02) 123-4567", "--number"), "021234567");
+    for (const char* bad : {"abc", "02-12x", "--", " "}) {
+        try {
+            FaxNumberArgument(bad, "--number");
+            ADD_FAILURE() << bad << " was taken";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.exit, kExitUsage);
+            EXPECT_EQ(std::string(f.what()), std::string("--number ") + bad + ": expected a fax number");
+        }
+    }
+}
+
 TEST(Args, DestinationChecks) {
     std::string hangul24, hangul25;
     for (int i = 0; i < 24; ++i) hangul24 += "\xEA\xB0\x80";  // 가: two bytes in CP949
