@@ -1,7 +1,9 @@
 #include "lists.h"
 
 #include "args.h"
+#include "host.h"
 #include "os.h"
+#include "reasons.h"
 #include "when.h"
 
 namespace cli {
@@ -92,6 +94,17 @@ void PageSpan(int total, int page, int lines, bool oldest, int& first, int& last
         first = static_cast<int>(last - lines + 1 < 1 ? 1 : last - lines + 1);
         if (last == 0) first = 1;
     }
+}
+
+tag_FAX_JOB_STATUS_INFO JobStatus(int jobId, const std::string& what) {
+    tag_FAX_JOB_STATUS_INFO s{};
+    if (!VelomaFaxJobStatusInfo(jobId, &s)) throw ModuleFailure(what);
+    // The service's answer code comes in the record, not as the last error:
+    // its words are the module's message for that code.
+    if (s.nResultCode != 0)
+        throw Failure(kExitRefused, what, s.nResultCode, ReasonText(s.nResultCode, Lang::Korean),
+                      s.nResultCode == RAVOFAX_ERR_NO_DATA ? "no such job" : "");
+    return s;
 }
 
 }  // namespace cli

@@ -114,6 +114,10 @@ Selection<JobItem> SelectJobs(const Context& ctx, const ListRange& r, bool all, 
 // (a service time; empty for the whole list).
 std::vector<JobItem> JobDestinations(const Context& ctx, int jobId, const std::string& sentAround);
 
+// The service's status of one job; a refusal throws, its failure named by
+// `what` (the hint "no such job" only when the service knows no such job).
+tag_FAX_JOB_STATUS_INFO JobStatus(int jobId, const std::string& what);
+
 // A page of a list for people: the table, then the count line, which says
 // where the rest is when later pages have more.
 void ShowListPage(const Context& ctx, const Table& table, std::string count, bool more, int page);

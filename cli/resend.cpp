@@ -23,11 +23,7 @@ int Resend(Context& ctx, const ResendArgs& a) {
     host.Open();
     std::vector<int> subs{sub};
     if (a.failed) {
-        tag_FAX_JOB_STATUS_INFO s{};
-        if (!VelomaFaxJobStatusInfo(job, &s)) throw ModuleFailure("no status for job " + std::to_string(job));
-        if (s.nResultCode != 0)
-            throw Failure(kExitRefused, "no status for job " + std::to_string(job), s.nResultCode,
-                          ReasonText(s.nResultCode, Lang::Korean), "no such job");
+        const tag_FAX_JOB_STATUS_INFO s = JobStatus(job, "no status for job " + std::to_string(job));
         subs.clear();
         for (const JobItem& j : JobDestinations(ctx, job, FieldText(s.szSendTime)))
             if (IsFailedResult(j.result)) subs.push_back(j.sub);

@@ -39,13 +39,7 @@ int Status(Context& ctx, const StatusArgs& a) {
     host.Open();
     const std::string what = "no status for job " + std::to_string(job) + (sub ? " sub-job " + std::to_string(sub) : "");
     if (sub && !VelomaFaxJobInfo(job, sub)) throw ModuleFailure(what);
-    tag_FAX_JOB_STATUS_INFO s{};
-    if (!VelomaFaxJobStatusInfo(job, &s)) throw ModuleFailure(what);
-    // The service's answer code comes in the record, not as the last error:
-    // its words are the module's message for that code.
-    if (s.nResultCode != 0)
-        throw Failure(kExitRefused, what, s.nResultCode, ReasonText(s.nResultCode, Lang::Korean),
-                      s.nResultCode == RAVOFAX_ERR_NO_DATA ? "no such job" : "");
+    const tag_FAX_JOB_STATUS_INFO s = JobStatus(job, what);
 
     std::vector<JobItem> items = JobDestinations(ctx, job, FieldText(s.szSendTime));
     JobCounts counts;
