@@ -173,10 +173,9 @@ TEST(Unload, AThousandUnloadsWhileEventsAreDelivered) {
             if (cycle % 100 == 0) {
                 // On a busy machine the cycles could all pass before the
                 // library's threads ever run: let a delivery in now and then.
+                // (Not a check: a machine too busy even for that just goes on.)
                 const long before = delivered.load();
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-                while (delivered.load() == before && std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                st::Eventually([&] { return delivered.load() != before; });
             }
             for (const rt::PostedMessage& msg : sink.Drain()) {
                 uintptr_t pos = static_cast<uintptr_t>(msg.lparam);

@@ -107,15 +107,8 @@ static uintptr_t At(unsigned shift, const void* fn, unsigned nargs, ...) {
     return ShiftedCall(shift % SHIFTED_OFFSETS, fn, nargs, args);
 }
 
-static int AtInt(unsigned shift, const void* fn, unsigned nargs, ...) {
-    uintptr_t args[10];
-    unsigned i;
-    va_list ap;
-    va_start(ap, nargs);
-    for (i = 0; i < nargs; i++) args[i] = va_arg(ap, uintptr_t);
-    va_end(ap);
-    return (int)ShiftedCall(shift % SHIFTED_OFFSETS, fn, nargs, args);
-}
+/* The same call, for an export that answers an int. */
+#define AtInt(...) ((int)At(__VA_ARGS__))
 
 /* --- records with guard bytes on both sides --- */
 
